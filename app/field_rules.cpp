@@ -1,0 +1,81 @@
+#include "app/field_rules.h"
+
+#include <cmath>
+#include <cstring>
+
+void store_text(char* field, int width, std::string_view text) {
+  std::size_t n = text.size() < static_cast<std::size_t>(width) ? text.size() : width;
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, ' ', width - n);
+}
+
+namespace {
+
+int decimal_digits(double whole) {
+  int d = 1;
+  while (whole >= 10) {
+    whole = std::floor(whole / 10);
+    ++d;
+  }
+  return d;
+}
+
+int next_digit(double& rest) {
+  rest *= 10;
+  double digit = std::floor(rest);
+  if (digit > 9) digit = 9;
+  rest -= digit;
+  return static_cast<int>(digit);
+}
+
+}  // namespace
+
+// The fraction's digits come one at a time, each the whole part of ten times
+// what the step before left over.  The first digit decides, except that a 4
+// followed by nines up to the sixteenth significant digit and then a digit
+// of 2 or more counts as a half: such a number is a half that double
+// precision could not hold.
+double round_for_storage(double value) {
+  if (!std::isfinite(value)) return value;
+  double magnitude = std::fabs(value);
+  double whole = std::floor(magnitude);
+  double rest = magnitude - whole;
+  if (rest == 0) return value;
+
+  int first = next_digit(rest);
+  bool away = first >= 5;
+  if (first == 4 && whole != 0) {
+    int following = 16 - decimal_digits(whole);
+    bool nines = following > 0;
+    int digit = 0;
+    for (int k = 1; k <= following && nines; ++k) {
+      digit = next_digit(rest);
+      if (k < following && digit != 9) nines = false;
+    }
+    away = nines && digit >= 2;
+  }
+  double rounded = away ? whole + 1 : whole;
+  return value < 0 ? -rounded : rounded;
+}
+
+std::int64_t largest_fitting(int width) {
+  std::int64_t v = 1;
+  for (int k = 0; k < width; ++k) v *= 10;
+  return v - 1;
+}
+
+std::int64_t smallest_fitting(int width) { return width <= 1 ? 0 : -largest_fitting(width - 1); }
+
+bool number_for_field(const Number& value, int width, std::int64_t* stored) {
+  const std::int64_t hi = largest_fitting(width), lo = smallest_fitting(width);
+  if (!value.is_float) {
+    if (value.i > hi || value.i < lo) return false;
+    *stored = value.i;
+    return true;
+  }
+  double r = round_for_storage(value.d);
+  // NaN fails both comparisons' complement, so test for it explicitly.
+  if (std::isnan(r) || r > static_cast<double>(hi) || r < static_cast<double>(lo)) return false;
+  *stored = static_cast<std::int64_t>(r);
+  return true;
+}

@@ -1,0 +1,52 @@
+#include "app/pgn_import.h"
+
+#include "app/line_reader.h"
+#include "app/text_helpers.h"
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+#include "platform/file_access.h"
+
+namespace {
+
+struct Tag {
+  std::string_view test;     // "[White "
+  std::string_view opening;  // "[White \""
+  int field;
+  bool rating;
+};
+
+constexpr Tag kTags[] = {
+    {"[White ", "[White \"", GAME_WHITE, false},
+    {"[Black ", "[Black \"", GAME_BLACK, false},
+    {"[Result ", "[Result \"", GAME_RESULT, false},
+    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true},
+    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true},
+};
+
+constexpr std::string_view kClosing = "\"]";
+
+// Each test looks at the line as read, whatever the tests before it found.
+void import_line(std::string_view line) {
+  for (const Tag& tag : kTags) {
+    if (!contains(tag.test, line)) continue;
+    std::string value = ATREPL(kClosing, ATREPL(tag.opening, line));
+    if (tag.field == GAME_WHITE) db_append_blank();
+    if (tag.rating)
+      field_put(tag.field, VAL(value));
+    else
+      field_put(tag.field, value);
+  }
+}
+
+}  // namespace
+
+void import_pgn(const std::string& file_name) {
+  int handle = FOPEN(file_name);
+  db_create(kGamesTable, games_fields());
+  db_select("1");
+  db_use(kGamesTable);
+  FSEEK(handle, 0);
+  LineReader reader(handle);
+  for (std::string_view line; reader.next(line);) import_line(line);
+  FCLOSE(handle);
+}

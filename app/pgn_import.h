@@ -1,0 +1,8 @@
+// The PGN header import: from a file name to the games table, open in work
+// area 1.  It does not parse PGN: every line is tested for the five tag
+// openings, and a line holding "[White " starts a new row.
+#pragma once
+
+#include <string>
+
+void import_pgn(const std::string& file_name);

@@ -1,0 +1,79 @@
+#include "app/report.h"
+
+#include <cstdio>
+
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+#include "platform/file_access.h"
+#include "platform/runtime_error.h"
+
+namespace {
+
+const char* const kTitles[] = {
+    "Elenco in ORDINE ALFABETICO",
+    "Elenco in ORDINE DI ELO",
+    "Elenco in ORDINE DI PERFORMANCE",
+    "Elenco in ORDINE DI INCREMENTO/DECREMENTO",
+};
+const char kHeader[] = " Giocatore                  Elo   Perf    Diff  Partite";
+const char kRule[] = "-------------------------------------------------------";
+const char kCrLf[] = "\r\n";
+
+void append_number(std::string& out, std::int64_t value) {
+  char text[24];
+  int n = std::snprintf(text, sizeof text, "%5lld ", static_cast<long long>(value));
+  out.append(text, n);
+}
+
+[[noreturn]] void raise_file_error(int gen_code, int sub_code, const char* description, const std::string& name,
+                                   int posix_errno) {
+  RunTimeError e;
+  e.gen_code = gen_code;
+  e.subsystem = "TERM";
+  e.sub_code = sub_code;
+  e.description = description;
+  e.file_name = name;
+  e.os_code = dos_error_code(posix_errno);
+  e.can_retry = true;
+  e.can_default = true;
+  raise_error(e);
+}
+
+}  // namespace
+
+void list_to_file(const std::string& file_name) {
+  int os_error = 0;
+  int handle = FCREATE(file_name, &os_error);
+  if (handle < 0) raise_file_error(EG_CREATE, 2015, "Create error", file_name, os_error);
+
+  std::string rows;
+  if (Table* t = db_table()) rows.reserve(std::size_t(t->row_count()) * 53 + 1);
+  for (db_go_top(); !db_eof(); db_skip()) {
+    rows += "\r\n ";
+    rows += field_get_text(PLAYER_NAME);
+    rows += ' ';
+    append_number(rows, field_get_number(PLAYER_ELO));
+    append_number(rows, field_get_number(PLAYER_PERF));
+    append_number(rows, field_get_number(PLAYER_DIFF));
+    append_number(rows, field_get_number(PLAYER_GAMES));
+  }
+  rows += '\x1A';
+  // A list cut short by a full disk would read back as a shorter list shown
+  // as complete, so a failed write is an error like a failed create.
+  bool written = FWRITE_ALL(handle, rows, &os_error);
+  FCLOSE(handle);
+  if (!written) raise_file_error(EG_WRITE, 2016, "Write error", file_name, os_error);
+}
+
+void append_list_block(std::string& report, Ranking ranking) {
+  report += kTitles[ranking];
+  report += kCrLf;
+  report += kCrLf;
+  report += kHeader;
+  report += kCrLf;
+  report += kRule;
+  report += MEMOREAD(kListFile);
+  report += kCrLf;
+  report += kRule;
+  for (int i = 0; i < 4; ++i) report += kCrLf;
+}

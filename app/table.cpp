@@ -1,0 +1,194 @@
+#include "app/table.h"
+
+#include <cstring>
+
+#include "app/field_rules.h"
+#include "platform/runtime_error.h"
+
+// Numeric fields are held as 64-bit whole numbers, whatever their width; a
+// blank numeric field and 0 read alike, so nothing tells them apart.
+Table::Table(std::string name, std::vector<FieldDef> fields) : name_(std::move(name)), fields_(std::move(fields)) {
+  for (const FieldDef& f : fields_) {
+    offsets_.push_back(record_size_);
+    record_size_ += f.kind == 'N' ? sizeof(std::int64_t) : static_cast<std::size_t>(f.width);
+    std::string upper = f.name;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    upper_names_.push_back(upper);
+  }
+  blank_record_.assign(record_size_, ' ');
+  for (int i = 0; i < field_count(); ++i)
+    if (fields_[i].kind == 'N') std::memset(blank_record_.data() + offsets_[i], 0, sizeof(std::int64_t));
+}
+
+int Table::field_index(std::string_view name) const {
+  for (int i = 0; i < field_count(); ++i) {
+    const std::string& upper = upper_names_[i];
+    if (upper.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) {
+      char c = name[k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      same = c == upper[k];
+    }
+    if (same) return i;
+  }
+  return -1;
+}
+
+void Table::reserve(std::uint32_t rows) { data_.reserve(std::size_t(rows) * record_size_); }
+
+std::uint32_t Table::append_blank() {
+  index_new_rows();
+  data_.insert(data_.end(), blank_record_.begin(), blank_record_.end());
+  current_ = rows_++;
+  Order* order = controlling();
+  cursor_ = order ? order->sequence.size() : current_;
+  return current_;
+}
+
+std::string_view Table::text(std::uint32_t row, int field) const {
+  return std::string_view(cell(row, field), fields_[field].width);
+}
+
+std::int64_t Table::number(std::uint32_t row, int field) const {
+  std::int64_t v;
+  std::memcpy(&v, cell(row, field), sizeof v);
+  return v;
+}
+
+void Table::put_text(std::uint32_t row, int field, std::string_view value) {
+  store_text(cell(row, field), fields_[field].width, value);
+}
+
+void Table::put_number(std::uint32_t row, int field, const Number& value) {
+  std::int64_t stored;
+  if (!number_for_field(value, fields_[field].width, &stored)) raise_data_width_error(upper_names_[field]);
+  std::memcpy(cell(row, field), &stored, sizeof stored);
+}
+
+void Table::go_top() {
+  index_new_rows();
+  cursor_ = 0;
+  Order* order = controlling();
+  std::size_t count = order ? order->sequence.size() : rows_;
+  current_ = count == 0 ? kNoRow : order ? order->sequence[0] : 0;
+}
+
+void Table::skip() {
+  if (current_ == kNoRow) return;
+  ++cursor_;
+  Order* order = controlling();
+  if (order)
+    current_ = cursor_ < order->sequence.size() ? order->sequence[cursor_] : kNoRow;
+  else
+    current_ = cursor_ < rows_ ? static_cast<std::uint32_t>(cursor_) : kNoRow;
+}
+
+void Table::create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width) {
+  Order order;
+  order.name = std::move(name);
+  order.key_text = std::move(key_text);
+  order.key = key;
+  order.key_width = key_width;
+  order.slots.assign(64, 0);
+  orders_.push_back(std::move(order));
+  controlling_ = static_cast<int>(orders_.size()) - 1;
+  index_new_rows();
+  go_top();
+}
+
+namespace {
+
+std::uint64_t hash_key(const char* key, int width) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (int i = 0; i < width; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void Table::insert_key(Order& order, std::uint32_t row) {
+  if ((order.sequence.size() + 1) * 2 > order.slots.size()) {
+    std::vector<std::uint32_t> old;
+    old.swap(order.slots);
+    order.slots.assign(old.size() * 2, 0);
+    std::size_t mask = order.slots.size() - 1;
+    for (std::uint32_t entry : old) {
+      if (entry == 0) continue;
+      std::size_t s = hash_key(order.keys.data() + std::size_t(entry - 1) * order.key_width, order.key_width) & mask;
+      while (order.slots[s] != 0) s = (s + 1) & mask;
+      order.slots[s] = entry;
+    }
+  }
+  std::size_t at = order.keys.size();
+  order.keys.resize(at + order.key_width);
+  order.key(*this, row, order.keys.data() + at);
+  std::size_t mask = order.slots.size() - 1;
+  std::size_t s = hash_key(order.keys.data() + at, order.key_width) & mask;
+  while (order.slots[s] != 0) s = (s + 1) & mask;
+  order.slots[s] = row + 1;
+  order.sequence.push_back(row);
+}
+
+// A look-up order takes in the rows appended since it last looked, under the
+// key of what was written into them meanwhile.
+void Table::index_new_rows() {
+  for (Order& order : orders_)
+    if (order.key)
+      while (order.sequence.size() < rows_) insert_key(order, static_cast<std::uint32_t>(order.sequence.size()));
+}
+
+bool Table::seek(std::string_view key) {
+  index_new_rows();
+  Order* order = controlling();
+  current_ = kNoRow;
+  if (!order || !order->key || key.size() != static_cast<std::size_t>(order->key_width)) return false;
+  std::size_t mask = order->slots.size() - 1;
+  for (std::size_t s = hash_key(key.data(), order->key_width) & mask; order->slots[s] != 0; s = (s + 1) & mask) {
+    std::uint32_t row = order->slots[s] - 1;
+    if (std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
+      current_ = row;
+      cursor_ = row;  // a look-up order arranges the rows in row order
+      return true;
+    }
+  }
+  return false;
+}
+
+void Table::set_sorted_order(std::string name, std::string key_text, std::vector<std::uint32_t> sequence) {
+  index_new_rows();
+  Order order;
+  order.name = std::move(name);
+  order.key_text = std::move(key_text);
+  order.sequence = std::move(sequence);
+  int at = -1;
+  for (int i = 0; i < static_cast<int>(orders_.size()); ++i)
+    if (orders_[i].name == order.name) at = i;
+  if (at < 0) {
+    orders_.push_back(std::move(order));
+    at = static_cast<int>(orders_.size()) - 1;
+  } else {
+    orders_[at] = std::move(order);
+  }
+  controlling_ = at;
+  go_top();
+}
+
+void Table::close() {
+  orders_.clear();
+  controlling_ = -1;
+  current_ = kNoRow;
+  cursor_ = 0;
+}
+
+void raise_data_width_error(const std::string& field_upper) {
+  RunTimeError e;
+  e.gen_code = EG_DATAWIDTH;
+  e.subsystem = "DBFNTX";
+  e.sub_code = 1021;
+  e.description = "Data width error";
+  e.operation = field_upper;
+  e.can_default = true;
+  raise_error(e);
+}

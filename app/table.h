@@ -1,0 +1,100 @@
+// A table of fixed-width rows kept in memory, with its orders and its
+// position.  Rows only grow until the table is dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/text_helpers.h"
+
+struct FieldDef {
+  const char* name;
+  char kind;  // 'C' character, 'N' numeric
+  int width;
+  int decimals;
+};
+
+class Table {
+ public:
+  // The key of a look-up order for one row, written to `out` (key_width bytes).
+  using KeyFn = void (*)(const Table& table, std::uint32_t row, char* out);
+
+  static constexpr std::uint32_t kNoRow = UINT32_MAX;
+
+  Table(std::string name, std::vector<FieldDef> fields);
+
+  const std::string& name() const { return name_; }
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  const FieldDef& field(int i) const { return fields_[i]; }
+  const std::string& field_name_upper(int i) const { return upper_names_[i]; }
+  int field_index(std::string_view name) const;  // -1 when there is none
+
+  std::uint32_t row_count() const { return rows_; }
+  std::uint32_t append_blank();
+  void reserve(std::uint32_t rows);
+  std::string_view text(std::uint32_t row, int field) const;
+  std::int64_t number(std::uint32_t row, int field) const;
+  void put_text(std::uint32_t row, int field, std::string_view value);
+  // Raises the data-width error when the value does not fit.
+  void put_number(std::uint32_t row, int field, const Number& value);
+
+  // Position: the current row, or the end of the table (kNoRow).
+  std::uint32_t current() const { return current_; }
+  bool eof() const { return current_ == kNoRow; }
+  void go_top();
+  void skip();
+  void go_end() { current_ = kNoRow; }
+
+  // A look-up order: exact matches on a key of fixed width.  It arranges the
+  // rows in row order, a sequence nobody sees.  It becomes controlling.
+  void create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width);
+  // Goes to the row whose key equals `key` in all its bytes; at the end of the
+  // table, and false, when none does.
+  bool seek(std::string_view key);
+
+  // An order given by its sequence of rows; it replaces an order of the same
+  // name, becomes controlling and the table goes to its first row.
+  void set_sorted_order(std::string name, std::string key_text, std::vector<std::uint32_t> sequence);
+
+  // Forgets the orders and the position: what closing the table does.
+  void close();
+
+ private:
+  struct Order {
+    std::string name;
+    std::string key_text;
+    std::vector<std::uint32_t> sequence;
+    // Look-up orders only.
+    KeyFn key = nullptr;
+    int key_width = 0;
+    std::string keys;                  // key_width bytes for each indexed row
+    std::vector<std::uint32_t> slots;  // open addressing: row + 1, 0 when empty
+  };
+
+  char* cell(std::uint32_t row, int field) { return data_.data() + std::size_t(row) * record_size_ + offsets_[field]; }
+  const char* cell(std::uint32_t row, int field) const {
+    return data_.data() + std::size_t(row) * record_size_ + offsets_[field];
+  }
+  Order* controlling() { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
+  void index_new_rows();
+  void insert_key(Order& order, std::uint32_t row);
+
+  std::string name_;
+  std::vector<FieldDef> fields_;
+  std::vector<std::string> upper_names_;
+  std::vector<std::size_t> offsets_;
+  std::size_t record_size_ = 0;
+  std::vector<char> blank_record_;
+  std::vector<char> data_;
+  std::uint32_t rows_ = 0;
+
+  std::vector<Order> orders_;
+  int controlling_ = -1;
+  std::uint32_t current_ = kNoRow;
+  std::size_t cursor_ = 0;  // position of current_ in the controlling sequence
+};
+
+// The data-width error of a numeric field.
+[[noreturn]] void raise_data_width_error(const std::string& field_upper);

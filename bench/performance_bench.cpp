@@ -1,0 +1,45 @@
+// performance_bench FILE [REPORT]
+// Runs the performance run on FILE in the current directory (temp.txt lands
+// there) and prints one line: wall time, MB/s, games, players.  With REPORT
+// it also writes the report text to that path.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "app/tournament_rating.h"
+#include "platform/runtime_error.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s FILE [REPORT]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = argv[1];
+  struct stat st {};
+  double megabytes = ::stat(file.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
+
+  std::string report;
+  RunCounts counts;
+  auto start = std::chrono::steady_clock::now();
+  try {
+    report = performance_report(file, &counts);
+  } catch (const RunTimeException& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::printf("time %.3f s  %.1f MB/s  games %lu  players %lu  report %zu bytes\n", seconds,
+              seconds > 0 ? megabytes / seconds : 0.0, counts.games, counts.players, report.size());
+  if (argc == 3) {
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(report.data(), static_cast<std::streamsize>(report.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      return 2;
+    }
+  }
+  return 0;
+}

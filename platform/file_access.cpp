@@ -1,0 +1,90 @@
+#include "platform/file_access.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int FOPEN(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return -1;
+  // O_NONBLOCK keeps the open itself from waiting on a pipe.
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+long long FSEEK(int handle, long long offset) {
+  if (handle < 0) return 0;
+  off_t pos = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+  return pos < 0 ? 0 : static_cast<long long>(pos);
+}
+
+bool FCLOSE(int handle) { return handle >= 0 && ::close(handle) == 0; }
+
+std::size_t FREAD(int handle, char* buffer, std::size_t size) {
+  if (handle < 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+int FCREATE(const std::string& name, int* os_error) {
+  int fd = -1;
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    errno = ENOENT;
+  } else {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  }
+  if (fd < 0 && os_error) *os_error = errno;
+  return fd;
+}
+
+bool FWRITE_ALL(int handle, std::string_view data, int* os_error) {
+  while (!data.empty()) {
+    ssize_t n = ::write(handle, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (os_error) *os_error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string MEMOREAD(const std::string& name) {
+  std::string content;
+  int fd = FOPEN(name);
+  if (fd < 0) return content;
+  char block[65536];
+  for (std::size_t n; (n = FREAD(fd, block, sizeof block)) > 0;) content.append(block, n);
+  FCLOSE(fd);
+  if (!content.empty() && content.back() == '\x1A') content.pop_back();
+  return content;
+}
+
+int dos_error_code(int e) {
+  switch (e) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ETXTBSY:
+    case EBUSY: return 32;
+    case ENOSPC: return 112;
+    default: return e;
+  }
+}

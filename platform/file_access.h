@@ -1,0 +1,34 @@
+// The operating system's file access, as the tool uses it: open an existing
+// file for reading, read, position, close; create or empty a file and write
+// it; read a whole file.  Names are bytes (UTF-8) and go to the system as
+// they are.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Opens an existing regular file for reading only; -1 when it cannot be
+// opened.  Folders, pipes and devices are refused like a missing file, so
+// that a run can neither block on a pipe nor read an endless device.
+int FOPEN(const std::string& name);
+long long FSEEK(int handle, long long offset);
+bool FCLOSE(int handle);
+
+// Reads up to `size` bytes at the current position; 0 at the end of the data
+// and after a read failure.
+std::size_t FREAD(int handle, char* buffer, std::size_t size);
+
+// Creates or empties a file for writing; -1 on failure, with the system's
+// code for the failure in *os_error.
+int FCREATE(const std::string& name, int* os_error);
+// Writes all of `data`; false with *os_error set when not every byte went out.
+bool FWRITE_ALL(int handle, std::string_view data, int* os_error);
+
+// The whole content of a file, less one trailing 0x1A; empty when the file
+// cannot be opened.
+std::string MEMOREAD(const std::string& name);
+
+// The DOS error number for a POSIX errno value, where one stands for the same
+// failure; any other value as it is.
+int dos_error_code(int posix_errno);

@@ -1,0 +1,47 @@
+// Run-time errors.  Every error the tool can raise is described by one
+// RunTimeError record and leaves its raising place through raise_error(),
+// which throws it as a RunTimeException.  The window layer catches it at the
+// edge of a button action and hands it to the installed error handler (the
+// fatal error path); the benchmark and the tests catch it themselves.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+struct RunTimeError {
+  int severity = 2;  // 2: error
+  int gen_code = 0;
+  std::string subsystem;
+  int sub_code = 0;
+  std::string description;
+  std::string operation;
+  std::string file_name;
+  int os_code = 0;
+  bool can_retry = false;
+  bool can_substitute = false;
+  bool can_default = false;
+};
+
+class RunTimeException : public std::exception {
+ public:
+  explicit RunTimeException(RunTimeError error);
+  const RunTimeError& error() const { return error_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  RunTimeError error_;
+  std::string text_;
+};
+
+// "Error DBFNTX/1021  Data width error: PERF" and the like.
+std::string error_text(const RunTimeError& error);
+
+[[noreturn]] void raise_error(const RunTimeError& error);
+
+// Generic codes that the tool's errors carry.
+enum : int { EG_CREATE = 20, EG_WRITE = 24, EG_DATAWIDTH = 34 };
+
+// Division as the error handler defines it: by zero gives 0.
+double rt_divide(double dividend, double divisor);
