@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/field_rules.h"
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+#include "platform/runtime_error.h"
+
+namespace {
+
+// Stores `value` in a field of `width`: the number read back, or the error.
+std::string stored(Number value, int width) {
+  std::int64_t out;
+  return number_for_field(value, width, &out) ? std::to_string(out) : "error";
+}
+
+class TablesTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    db_close_all();
+    db_drop(kGamesTable);
+    db_drop(kPlayersTable);
+  }
+  void open_games() {
+    ASSERT_TRUE(db_create(kGamesTable, games_fields()));
+    db_select("1");
+    db_use(kGamesTable);
+  }
+  void open_players() {
+    ASSERT_TRUE(db_create(kPlayersTable, players_fields()));
+    db_select("2");
+    db_use(kPlayersTable);
+  }
+};
+
+}  // namespace
+
+TEST(FieldRules, TextsAreCutOrPaddedAtTheByte) {
+  char field[25];
+  store_text(field, 25, "1-0");
+  EXPECT_EQ(std::string(field, 25), "1-0" + std::string(22, ' '));
+  store_text(field, 25, std::string(30, 'n'));
+  EXPECT_EQ(std::string(field, 25), std::string(25, 'n'));
+  // A two-byte letter straddling the 25th byte keeps its first byte.
+  store_text(field, 25, std::string(24, 'a') + "\xC3\xA9");
+  EXPECT_EQ(std::string(field, 25), std::string(24, 'a') + "\xC3");
+}
+
+TEST(FieldRules, RoundingHalvesAwayFromZero) {
+  struct Case {
+    double value;
+    const char* result;
+  } cases[] = {
+      {2450.5, "2451"},  {2451.5, "2452"},    {-0.5, "-1"},     {-0.4, "0"},       {-200.5, "-201"},
+      {2450.4999, "2450"}, {2400.5, "2401"},  {0.49999999999999994, "0"},          {17.0, "17"},
+      // Falls short of a half only in the seventeenth significant digit.
+      {2450.4999999999995, "2451"},           {2450.499999999999, "2450"},
+      {99999.49, "99999"}, {99999.5, "error"}, {-9999.49, "-9999"}, {-9999.5, "error"},
+      {INFINITY, "error"}, {-INFINITY, "error"}, {NAN, "error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stored(Number::real(c.value), 5), c.result) << c.value;
+}
+
+TEST(FieldRules, WidthLimits) {
+  EXPECT_EQ(stored(Number::integer(2400), 5), "2400");
+  EXPECT_EQ(stored(Number::integer(99999), 5), "99999");
+  EXPECT_EQ(stored(Number::integer(-9999), 5), "-9999");
+  EXPECT_EQ(stored(Number::integer(100000), 5), "error");
+  EXPECT_EQ(stored(Number::integer(-10000), 5), "error");
+  EXPECT_EQ(stored(Number::integer(999999999), 9), "999999999");
+  EXPECT_EQ(stored(Number::integer(-99999999), 9), "-99999999");
+  EXPECT_EQ(stored(Number::integer(1000000000), 9), "error");
+  EXPECT_EQ(stored(Number::integer(-100000000), 9), "error");
+}
+
+TEST_F(TablesTest, NewRowsAreBlankAndReadBackStoredForms) {
+  open_games();
+  EXPECT_TRUE(db_eof());
+  db_append_blank();
+  EXPECT_FALSE(db_eof());
+  EXPECT_EQ(field_get_text(GAME_WHITE), std::string(25, ' '));
+  EXPECT_EQ(field_get_text(GAME_RESULT), std::string(10, ' '));
+  EXPECT_EQ(field_get_number(GAME_WHITE_ELO), 0);
+  field_put(GAME_RESULT, "1-0");
+  field_put(GAME_WHITE_ELO, Number::real(2450.5));
+  EXPECT_EQ(field_get_text(GAME_RESULT), "1-0       ");
+  EXPECT_EQ(field_get_number(GAME_WHITE_ELO), 2451);
+}
+
+TEST_F(TablesTest, AtTheEndReadsAreBlankAndAssignmentsStoreNothing) {
+  open_games();
+  field_put(GAME_BLACK, "Nobody");
+  field_put(GAME_WHITE_ELO, Number::integer(100000));  // dropped: no error
+  EXPECT_EQ(db_table()->row_count(), 0u);
+  db_append_blank();
+  db_go_top();
+  db_skip();
+  ASSERT_TRUE(db_eof());
+  EXPECT_EQ(field_get_text(GAME_BLACK), std::string(25, ' '));
+  EXPECT_EQ(field_get_number(GAME_BLACK_ELO), 0);
+  db_go_top();
+  EXPECT_EQ(field_get_text(GAME_BLACK), std::string(25, ' '));
+}
+
+TEST_F(TablesTest, DataWidthErrorNamesTheFieldAndStopsTheStores) {
+  open_games();
+  db_append_blank();
+  try {
+    field_put(GAME_WHITE_ELO, Number::integer(100000));
+    field_put(GAME_BLACK_ELO, Number::integer(2000));
+    FAIL() << "no error raised";
+  } catch (const RunTimeException& e) {
+    const RunTimeError& err = e.error();
+    EXPECT_EQ(err.subsystem, "DBFNTX");
+    EXPECT_EQ(err.sub_code, 1021);
+    EXPECT_EQ(err.gen_code, 34);
+    EXPECT_EQ(err.description, "Data width error");
+    EXPECT_EQ(err.operation, "WHITEELO");
+    EXPECT_EQ(err.os_code, 0);
+    EXPECT_STREQ(e.what(), "Error DBFNTX/1021  Data width error: WHITEELO");
+  }
+  EXPECT_EQ(field_get_number(GAME_BLACK_ELO), 0);
+}
+
+TEST_F(TablesTest, WorkAreasKeepTheirOwnPositions) {
+  open_games();
+  for (const char* name : {"a", "b", "c"}) {
+    db_append_blank();
+    field_put(GAME_WHITE, name);
+  }
+  db_go_top();
+  db_skip();
+  open_players();
+  db_append_blank();
+  field_put(PLAYER_NAME, "p");
+  db_select("1");
+  EXPECT_EQ(field_get_text(GAME_WHITE).substr(0, 1), "b");
+  db_select("2");
+  EXPECT_EQ(field_get_text(PLAYER_NAME).substr(0, 1), "p");
+}
+
+TEST_F(TablesTest, FieldNamesMatchInAnyCase) {
+  open_games();
+  EXPECT_EQ(db_table()->field_index("whiteelo"), GAME_WHITE_ELO);
+  EXPECT_EQ(db_table()->field_index("BLACK"), GAME_BLACK);
+  EXPECT_EQ(db_table()->field_index("Nope"), -1);
+  EXPECT_EQ(db_table()->field_name_upper(GAME_WHITE_ELO), "WHITEELO");
+}
+
+TEST_F(TablesTest, DropRemovesTheTableAndItsRows) {
+  open_games();
+  db_append_blank();
+  EXPECT_FALSE(db_create("MEM:partite", games_fields()));  // the prefix in any case
+  db_close_all();
+  EXPECT_TRUE(db_drop(kGamesTable));
+  EXPECT_FALSE(db_drop(kGamesTable));
+  EXPECT_FALSE(db_drop("mem:nothing"));
+  open_games();
+  EXPECT_EQ(db_table()->row_count(), 0u);
+}
