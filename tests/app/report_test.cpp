@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+#include "platform/runtime_error.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kTitle[] = {"Elenco in ORDINE ALFABETICO", "Elenco in ORDINE DI ELO",
+                              "Elenco in ORDINE DI PERFORMANCE", "Elenco in ORDINE DI INCREMENTO/DECREMENTO"};
+const std::string kHeader = " Giocatore                  Elo   Perf    Diff  Partite";
+const std::string kRule(55, '-');
+
+std::string block(int list, const std::string& rows) {
+  return kTitle[list] + "\r\n\r\n" + kHeader + "\r\n" + kRule + rows + "\r\n" + kRule + "\r\n\r\n\r\n\r\n";
+}
+
+const std::string kAlpha = "\r\n Alpha                      2400  2450    50     2 ";
+const std::string kBeta = "\r\n Beta                       2200  2000  -200     1 ";
+const std::string kGamma = "\r\n Gamma                      2300  2400   100     1 ";
+
+const char kWorkedExample[] =
+    "[White \"Alpha\"]\r\n[Black \"Beta\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2400\"]\r\n[BlackElo \"2200\"]\r\n"
+    "\r\n1. e4 1-0\r\n\r\n"
+    "[White \"Gamma\"]\r\n[Black \"Alpha\"]\r\n[Result \"1/2-1/2\"]\r\n[WhiteElo \"2300\"]\r\n[BlackElo \"2400\"]\r\n"
+    "\r\n1. d4 1/2-1/2\r\n";
+
+std::string run_error(const std::string& file) {
+  try {
+    performance_report(file);
+  } catch (const RunTimeException& e) {
+    return e.what();
+  }
+  return "none";
+}
+
+}  // namespace
+
+TEST(Report, EmptyPlayerTable) {
+  ScratchDir dir;
+  std::string report = performance_report("missing.pgn");
+  EXPECT_EQ(report.size(), 846u);
+  EXPECT_EQ(report, block(0, "") + block(1, "") + block(2, "") + block(3, ""));
+  EXPECT_EQ(read_file("temp.txt"), "\x1A");
+}
+
+TEST(Report, WorkedExampleByteForByte) {
+  ScratchDir dir;
+  write_file("games.pgn", kWorkedExample);
+  std::string report = performance_report("games.pgn");
+  std::string blocks[] = {block(0, kAlpha + kBeta + kGamma), block(1, kAlpha + kGamma + kBeta),
+                          block(2, kAlpha + kGamma + kBeta), block(3, kGamma + kAlpha + kBeta)};
+  EXPECT_EQ(blocks[0].size(), 367u);
+  EXPECT_EQ(blocks[1].size(), 363u);
+  EXPECT_EQ(blocks[2].size(), 371u);
+  EXPECT_EQ(blocks[3].size(), 381u);
+  EXPECT_EQ(report, blocks[0] + blocks[1] + blocks[2] + blocks[3]);
+  EXPECT_EQ(report.size(), 1482u);
+  EXPECT_EQ(read_file("temp.txt"), kGamma + kAlpha + kBeta + "\x1A");
+  EXPECT_EQ(read_file("temp.txt").size(), 160u);
+
+  // Two runs in a row start from nothing and give the same report.
+  EXPECT_EQ(performance_report("games.pgn"), report);
+}
+
+TEST(Report, RowsAreFiftyOneBytesWhateverTheName) {
+  ScratchDir dir;
+  std::string pgn;
+  for (int i = 0; i < 7; ++i) pgn += "[White \"Exactly25BytesLongName" + std::to_string(i) + "x\"]\n[Black \"B\xC3\xA9la\"]\n[Result \"0-1\"]\n[WhiteElo \"5\"]\n";
+  write_file("g.pgn", pgn);
+  std::string report = performance_report("g.pgn");
+  EXPECT_EQ(report.size(), 846u + 212u * 8);
+  std::string temp = read_file("temp.txt");
+  EXPECT_EQ(temp.size(), 53u * 8 + 1);
+  // Last list, by Perf - Elo: Bela's seven wins first, and a multi-byte
+  // name is padded by its bytes.
+  EXPECT_EQ(temp.substr(0, 53), "\r\n B\xC3\xA9la                         0   405   405     7 ");
+  EXPECT_EQ(temp.substr(53, 53), "\r\n Exactly25BytesLongName0x      5  -400  -405     1 ");
+}
+
+TEST(Report, AnExistingLongerListFileIsReplaced) {
+  ScratchDir dir;
+  write_file("temp.txt", std::string(5000, 'x'));
+  performance_report("");
+  EXPECT_EQ(read_file("temp.txt"), "\x1A");
+}
+
+TEST(Report, ListFileThatCannotBeCreated) {
+  ScratchDir dir;
+  write_file("games.pgn", kWorkedExample);
+  std::filesystem::create_directory("temp.txt");
+  EXPECT_EQ(run_error("games.pgn"), "Error TERM/2015  Create error: temp.txt (DOS Error 5)");
+  // The tables are gone, so the next run starts from nothing.
+  std::filesystem::remove("temp.txt");
+  EXPECT_EQ(performance_report("games.pgn").size(), 1482u);
+}
+
+TEST(Report, ListFileThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  write_file("games.pgn", kWorkedExample);
+  std::filesystem::create_symlink("/dev/full", "temp.txt");
+  EXPECT_EQ(run_error("games.pgn"), "Error TERM/2016  Write error: temp.txt (DOS Error 28)");
+}
+
+TEST(Report, TheInputFileIsNotChanged) {
+  ScratchDir dir;
+  write_file("games.pgn", kWorkedExample);
+  struct stat before {}, after {};
+  ::stat("games.pgn", &before);
+  performance_report("games.pgn");
+  ::stat("games.pgn", &after);
+  EXPECT_EQ(read_file("games.pgn"), kWorkedExample);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
