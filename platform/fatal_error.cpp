@@ -1,8 +1,30 @@
 #include "platform/fatal_error.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include "platform/error_log.h"
+
 namespace {
+
 ErrorHandler installed = nullptr;
+void (*close_tables)() = nullptr;
+
+void fatal_handler(const RunTimeException& error) { fatal_error(error); }
+
+std::tm local_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm when{};
+  localtime_r(&now, &when);
+  return when;
 }
+
+}  // namespace
 
 void set_error_handler(ErrorHandler handler) { installed = handler; }
 
@@ -11,6 +33,34 @@ void run_guarded(const std::function<void()>& action) {
     action();
   } catch (const RunTimeException& e) {
     if (!installed) throw;
-    installed(e.error());
+    installed(e);
   }
+}
+
+void install_error_handler(void (*close_all_tables)()) {
+  close_tables = close_all_tables;
+  set_error_handler(fatal_handler);
+}
+
+void fatal_error(const RunTimeException& error) {
+  const std::string text = error_text(error.error());
+  append_error_log(kErrorLogFile, text, error.call_chain(), local_now());
+  if (close_tables) close_tables();
+  show_error_box(text + "\r\n\r\n" + error.call_chain());
+  // Nothing of the program is left to finish: the log is closed and the
+  // tables live only in memory.  Ending at once keeps the exit code 0 even
+  // where tearing down the window system would not go smoothly.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void show_error_box(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), QString::fromUtf8(message),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  // The nearest thing to a system-modal box: it blocks the whole program and
+  // stays above other windows.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }

@@ -84,7 +84,6 @@ int dos_error_code(int e) {
     case EISDIR: return 5;
     case ETXTBSY:
     case EBUSY: return 32;
-    case ENOSPC: return 112;
     default: return e;
   }
 }

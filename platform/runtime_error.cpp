@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "platform/call_chain.h"
+
 RunTimeException::RunTimeException(RunTimeError error)
-    : error_(std::move(error)), text_(error_text(error_)) {}
+    : error_(std::move(error)), text_(error_text(error_)), call_chain_(call_chain_text()) {}
 
 std::string error_text(const RunTimeError& e) {
   std::string text = "Error " + e.subsystem + "/" + std::to_string(e.sub_code) + "  " + e.description;

@@ -2,7 +2,9 @@
 // RunTimeError record and leaves its raising place through raise_error(),
 // which throws it as a RunTimeException.  The window layer catches it at the
 // edge of a button action and hands it to the installed error handler (the
-// fatal error path); the benchmark and the tests catch it themselves.
+// fatal error path); the benchmark and the tests catch it themselves.  The
+// exception keeps the chain of calls as it stood at the raise, since the
+// routines' frames are gone by the time the handler sees it.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +30,13 @@ class RunTimeException : public std::exception {
  public:
   explicit RunTimeException(RunTimeError error);
   const RunTimeError& error() const { return error_; }
+  const std::string& call_chain() const { return call_chain_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   RunTimeError error_;
   std::string text_;
+  std::string call_chain_;
 };
 
 // "Error DBFNTX/1021  Data width error: PERF" and the like.
