@@ -1,0 +1,14 @@
+// Start-up: the kit's defaults, then MAIN, which runs the window until it is
+// closed.  Command-line arguments are not handed on: the program takes none.
+#include "app/tournament_rating.h"
+#include "platform/window_kit.h"
+
+#include <QApplication>
+
+int main(int, char* argv[]) {
+  int argc = 1;
+  QApplication app(argc, argv);
+  kit_defaults();
+  MAIN();
+  return 0;
+}

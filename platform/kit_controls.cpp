@@ -1,0 +1,112 @@
+#include "platform/kit_controls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Line breaks count two units, CR and LF, as the value gives them.
+int units_of(const QString& typed) {
+  int n = 0;
+  for (int i = 0; i < typed.size(); ++i) {
+    const QChar c = typed[i];
+    if (c == u'\r' && i + 1 < typed.size() && typed[i + 1] == u'\n') ++i;
+    n += (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+QValidator::State TypingLimit::validate(QString& input, int&) const {
+  return input.size() <= std::max(limit_, length_) ? Acceptable : Invalid;
+}
+
+TextBox::TextBox(int max_typed, QWidget* parent) : QLineEdit(parent) {
+  // Qt's own maximum would cut what the program writes; the validator bounds
+  // user edits only.
+  setMaxLength(std::numeric_limits<int>::max());
+  if (max_typed > 0) {
+    limit_ = new TypingLimit(max_typed, this);
+    setValidator(limit_);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { limit_->set_length(t.size()); });
+  }
+}
+
+void TextBox::write(const QString& text) {
+  if (limit_) limit_->set_length(text.size());
+  setText(text);
+  setCursorPosition(0);
+}
+
+EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_typed_(max_typed) {}
+
+QString EditBox::value() const {
+  // The document turns CR LF, LF and CR alike into block breaks; while the
+  // user has not changed it, the written text is the exact value.
+  if (!document()->isModified()) return written_;
+  QString text;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    if (b != document()->begin()) text += QStringLiteral("\r\n");
+    text += b.text();
+  }
+  text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+  return text;
+}
+
+void EditBox::write(const QString& text) {
+  written_ = text;
+  setPlainText(text);
+  document()->setModified(false);
+  moveCursor(QTextCursor::Start);
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+}
+
+int EditBox::length() const {
+  if (!document()->isModified()) return static_cast<int>(written_.size());
+  // Each block break stands for CR LF.
+  return document()->characterCount() - 1 + document()->blockCount() - 1;
+}
+
+bool EditBox::room_for(const QString& typed) const {
+  if (max_typed_ <= 0) return true;
+  const int now = length();
+  const int after = now - units_of(textCursor().selectedText()) + units_of(typed);
+  return after <= std::max(max_typed_, now);
+}
+
+void EditBox::keyPressEvent(QKeyEvent* event) {
+  QString typed;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    typed = QStringLiteral("\r\n");
+  else if (!event->text().isEmpty() && (event->text()[0].isPrint() || event->text()[0] == u'\t'))
+    typed = event->text();
+  if (!typed.isEmpty() && !room_for(typed)) {
+    QApplication::beep();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void EditBox::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty() && !room_for(event->commitString())) {
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+void EditBox::insertFromMimeData(const QMimeData* source) {
+  if (source->hasText() && !room_for(source->text())) {
+    QApplication::beep();
+    return;
+  }
+  QPlainTextEdit::insertFromMimeData(source);
+}
