@@ -147,7 +147,6 @@ void activate_window(const std::string& name) {
   QWidget* window = find_window(name);
   if (!window) return;
   window->show();
-  window->raise();
   window->activateWindow();
   for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
     if (w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus)) {
