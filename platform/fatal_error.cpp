@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
 #include "platform/error_log.h"
+#include "platform/text_conversion.h"
+#include "platform/window_kit.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ void fatal_error(const RunTimeException& error) {
 }
 
 void show_error_box(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), QString::fromUtf8(message),
-                  QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), to_qstring(message), QMessageBox::Ok,
+                  active_window());
   box.setTextFormat(Qt::PlainText);
   // The nearest thing to a system-modal box: it blocks the whole program and
   // stays above other windows.

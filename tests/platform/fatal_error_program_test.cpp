@@ -1,0 +1,128 @@
+// The whole program in a death test's child: start-up as main() does it, the
+// file name typed, a click on "Performance!", and the message box answered
+// by the test.  The parent then looks at what the child left on disk.
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+// Before any Qt header: the tables have a member named like Qt's "slots".
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+
+#include "fatal_box_answer.h"
+#include "platform/error_log.h"
+#include "platform/fatal_error.h"
+#include "platform/window_kit.h"
+#include "support/test_support.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+std::string game(const char* white, const char* black, const char* white_elo, const char* black_elo,
+                 const char* result) {
+  return std::string("[White \"") + white + "\"]\r\n[Black \"" + black + "\"]\r\n[Result \"" + result +
+         "\"]\r\n[WhiteElo \"" + white_elo + "\"]\r\n[BlackElo \"" + black_elo + "\"]\r\n\r\n1. e4 e5 " + result +
+         "\r\n\r\n";
+}
+
+// In the child.  The run either ends the process through the fatal error
+// path or returns; then the window is closed, MAIN returns and the death
+// test fails.
+void run_program_on(const std::string& pgn) {
+  test_application();
+  kit_defaults();
+  install_error_handler(db_close_all);
+  answer_next_box([](const QMessageBox& box) {
+    std::fprintf(stderr, "BOX%s[editor=%s]\n", describe_box(box).c_str(), get_value("Form_1", "oEditor").c_str());
+    std::fflush(stderr);
+  });
+  QTimer::singleShot(0, [pgn] {
+    set_value("Form_1", "oFilename", pgn);
+    if (auto* button = qobject_cast<QAbstractButton*>(find_control("Form_1", "oProcedi"))) button->click();
+    std::fprintf(stderr, "RUN ENDED\n");
+    find_window("Form_1")->close();
+  });
+  MAIN();
+}
+
+const char kChainSeen[] =
+    "Called from PROCEDI(#)<CR><LF>Called from (b)MAIN(#)<CR><LF>Called from MAIN(#)<CR><LF>";
+const char kChainLogged[] =
+    "Called from PROCEDI(#)\r\n<BR>\r\nCalled from (b)MAIN(#)\r\n<BR>\r\nCalled from MAIN(#)\r\n<BR>\r\n";
+
+// The box as the child reported it: the error text, CR LF CR LF and the
+// chain from the run out to MAIN, owned by the main window, the report
+// never written.
+std::string box_pattern(const std::string& error) {
+  std::string re = literally("BOX[title=Program Error][icon=3][buttons=1 ok][modal=2][owner=Form_1][text=" + error +
+                             "<CR><LF><CR><LF>" + kChainSeen + "][editor=]");
+  return std::regex_replace(re, std::regex(R"(\\\(#\\\))"), "\\([0-9]+\\)");
+}
+
+std::string entry(const std::string& error) {
+  return "<p class=\"updated\">Date:<stamp><BR>\r\n" + error + "</p><BR>\r\n" + kChainLogged + "<HR>\r\n";
+}
+
+// The log with its dates and its line numbers replaced by fixed marks.
+std::string log_seen() {
+  static const std::regex line_number(R"(\(([0-9]+)\)\r\n)");
+  return std::regex_replace(without_stamps(read_file(kErrorLogFile)), line_number, "(#)\r\n");
+}
+
+const char kWidthWhiteElo[] = "Error DBFNTX/1021  Data width error: WHITEELO";
+const char kWidthPerf[] = "Error DBFNTX/1021  Data width error: PERF";
+const char kCreateTemp[] = "Error TERM/2015  Create error: temp.txt (DOS Error 5)";
+
+class FatalErrorProgram : public ::testing::Test {
+ protected:
+  std::string pgn(const std::string& games) {
+    const std::string path = dir_.file("games.pgn");
+    write_file(path, games);
+    return path;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(FatalErrorProgram, RatingTooWideEndsWithANewLogAndNoReport) {
+  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
+  EXPECT_FALSE(std::filesystem::exists("temp.txt"));
+}
+
+TEST_F(FatalErrorProgram, ASecondErrorAppendsOneEntryAndNoHead) {
+  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+  const std::string perf_file = pgn(game("Alpha", "Beta", "2000", "99999", "1-0"));
+  EXPECT_EXIT(run_program_on(perf_file), ExitedWithCode(0), box_pattern(kWidthPerf));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo) + entry(kWidthPerf));
+}
+
+TEST_F(FatalErrorProgram, PerformanceTooWideNamesPerf) {
+  // Alpha's one win over a 99999 opponent gives a performance of 100399.
+  const std::string file = pgn(game("Alpha", "Beta", "2000", "99999", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthPerf));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthPerf));
+}
+
+TEST_F(FatalErrorProgram, ListFileThatCannotBeCreated) {
+  std::filesystem::create_directory("temp.txt");
+  const std::string file = pgn(game("Alpha", "Beta", "2400", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kCreateTemp));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kCreateTemp));
+}
+
+TEST_F(FatalErrorProgram, LogThatCanBeNeitherOpenedNorCreated) {
+  std::filesystem::create_directory(kErrorLogFile);
+  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+  EXPECT_TRUE(std::filesystem::is_empty(kErrorLogFile));
+}
+
+}  // namespace
