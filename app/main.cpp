@@ -1,5 +1,6 @@
-// Start-up: the kit's defaults, then MAIN, which runs the window until it is
-// closed.  Command-line arguments are not handed on: the program takes none.
+// Start-up: the kit's defaults and the error handler, then MAIN, which runs
+// the window until it is closed.  Command-line arguments are not handed on:
+// the program takes none.
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "platform/fatal_error.h"

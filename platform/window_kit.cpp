@@ -44,43 +44,33 @@ QFont make_font(FontSpec spec) {
   return font;
 }
 
-// A main window whose outer size stays fixed once the window manager's frame
-// is known; until then the frame counts as nothing.
+// A main window.  A fixed frame keeps the outer size once the window
+// manager's frame is known (until then the frame counts as nothing); a
+// sizable one takes the size once and leaves the rest to the user.
 class KitWindow : public QWidget {
  public:
-  KitWindow(const WindowDef& def) : outer_(def.width, def.height), sizable_(def.sizable) {}
+  explicit KitWindow(const WindowDef& def) : outer_(def.width, def.height), sizable_(def.sizable) {
+    if (sizable_) resize(outer_);
+  }
+
+  void fit_frame() {
+    if (sizable_) return;
+    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize client(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+    if (minimumSize() != client || maximumSize() != client) setFixedSize(client);
+  }
 
  protected:
   bool event(QEvent* event) override {
     const bool handled = QWidget::event(event);
-    switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::Move:
-      case QEvent::Resize:
-        fit_frame();
-        break;
-      default:
-        break;
-    }
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+      fit_frame();
     return handled;
-  }
-
- public:
-  void fit_frame() {
-    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize client(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
-    if (sizable_) {
-      if (!fitted_) resize(client);
-    } else if (minimumSize() != client || maximumSize() != client) {
-      setFixedSize(client);
-    }
-    fitted_ = fitted_ || isVisible();
   }
 
  private:
   QSize outer_;
   bool sizable_;
-  bool fitted_ = false;
 };
 
 template <class Control>
