@@ -9,7 +9,11 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 }
 
 LineReader::LineReader(int handle, std::size_t block_size)
-    : handle_(handle), buffer_(block_size < 16 ? 16 : block_size), next_cr_(npos), next_lf_(npos) {}
+    : handle_(handle),
+      buffer_(new char[block_size < 16 ? 16 : block_size]),
+      capacity_(block_size < 16 ? 16 : block_size),
+      next_cr_(npos),
+      next_lf_(npos) {}
 
 // Position of the first CR or LF at or after `from`, or end_.  Each search
 // result is kept until the line start passes it, so a file of CR-only lines
@@ -17,8 +21,8 @@ LineReader::LineReader(int handle, std::size_t block_size)
 std::size_t LineReader::find_line_end(std::size_t from) {
   auto search = [&](std::size_t& cached, char byte) {
     if (cached != npos && cached >= from) return;
-    const void* hit = std::memchr(buffer_.data() + from, byte, end_ - from);
-    cached = hit ? static_cast<const char*>(hit) - buffer_.data() : end_;
+    const void* hit = std::memchr(buffer_.get() + from, byte, end_ - from);
+    cached = hit ? static_cast<const char*>(hit) - buffer_.get() : end_;
   };
   search(next_lf_, '\n');
   search(next_cr_, '\r');
@@ -29,12 +33,17 @@ std::size_t LineReader::find_line_end(std::size_t from) {
 // front and growing the buffer when the line fills it.
 void LineReader::fill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  std::size_t n = FREAD(handle_, buffer_.data() + end_, buffer_.size() - end_);
+  if (end_ == capacity_) {
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+  std::size_t n = FREAD(handle_, buffer_.get() + end_, capacity_ - end_);
   if (n == 0) at_end_ = true;
   end_ += n;
   next_cr_ = next_lf_ = npos;
@@ -51,14 +60,14 @@ bool LineReader::next(std::string_view& line) {
         fill();
         continue;
       }
-      line = std::string_view(buffer_.data() + begin_, stop - begin_);
+      line = std::string_view(buffer_.get() + begin_, stop - begin_);
       begin_ = stop + 1;
       if (buffer_[stop] == '\r' && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
       return true;
     }
     if (at_end_) {
       if (begin_ == end_) return false;
-      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      line = std::string_view(buffer_.get() + begin_, end_ - begin_);
       begin_ = end_;
       return true;
     }

@@ -8,9 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class LineReader {
  public:
@@ -25,7 +25,8 @@ class LineReader {
   void fill();
 
   int handle_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not zeroed: a small file touches a page, not the whole buffer
+  std::size_t capacity_;
   std::size_t begin_ = 0;  // start of the next line
   std::size_t end_ = 0;    // end of the bytes read so far
   std::size_t next_cr_;    // position of the next CR, or npos: not searched
