@@ -1,5 +1,6 @@
 #include "app/tournament_rating.h"
 
+#include "app/parallel_import.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/ranked_orders.h"
@@ -14,14 +15,18 @@ void release_tables() {
   db_drop(kPlayersTable);
 }
 
-}  // namespace
-
-std::string performance_report(const std::string& file_name, RunCounts* counts) {
+std::string run(const std::string& file_name, RunCounts* counts, bool plain) {
   std::string report;
   try {
-    import_pgn(file_name);
+    if (plain)
+      import_pgn_plain(file_name);
+    else
+      import_pgn(file_name);
     if (counts) counts->games = db_table()->row_count();
-    aggregate_players();
+    if (plain)
+      aggregate_players_plain();
+    else
+      aggregate_players();
     if (counts) counts->players = db_table()->row_count();
     for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
       create_ranking(r);
@@ -36,4 +41,14 @@ std::string performance_report(const std::string& file_name, RunCounts* counts) 
   }
   release_tables();
   return report;
+}
+
+}  // namespace
+
+std::string performance_report(const std::string& file_name, RunCounts* counts) {
+  return run(file_name, counts, false);
+}
+
+std::string performance_report_plain(const std::string& file_name, RunCounts* counts) {
+  return run(file_name, counts, true);
 }

@@ -1,6 +1,7 @@
 #include "app/pgn_import.h"
 
 #include "app/line_reader.h"
+#include "app/parallel_import.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
@@ -40,13 +41,19 @@ void import_line(std::string_view line) {
 
 }  // namespace
 
-void import_pgn(const std::string& file_name) {
+void import_pgn_lines(int handle) {
+  LineReader reader(handle);
+  for (std::string_view line; reader.next(line);) import_line(line);
+}
+
+void import_pgn_plain(const std::string& file_name) {
   int handle = FOPEN(file_name);
   db_create(kGamesTable, games_fields());
   db_select("1");
   db_use(kGamesTable);
   FSEEK(handle, 0);
-  LineReader reader(handle);
-  for (std::string_view line; reader.next(line);) import_line(line);
+  import_pgn_lines(handle);
   FCLOSE(handle);
 }
+
+void import_pgn(const std::string& file_name) { import_pgn_fast(file_name); }

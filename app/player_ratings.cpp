@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/player_tally.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
@@ -62,12 +63,14 @@ bool contribution(std::string_view result, bool white, std::int64_t opponent, st
   return true;
 }
 
-void aggregate_players() {
+void open_player_table() {
   db_create(kPlayersTable, players_fields());
   db_select("2");
   db_use(kPlayersTable);
   db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_key, kNameWidth);
+}
 
+void credit_all_games() {
   db_select("1");
   db_go_top();
   while (!db_eof()) {
@@ -80,7 +83,9 @@ void aggregate_players() {
     db_skip();
   }
   db_close_area();
+}
 
+void rate_players() {
   db_select("2");
   for (db_go_top(); !db_eof(); db_skip()) {
     double perf = rt_divide(static_cast<double>(field_get_number(PLAYER_SUM)),
@@ -89,4 +94,27 @@ void aggregate_players() {
   }
   for (db_go_top(); !db_eof(); db_skip())
     field_put(PLAYER_DIFF, Number::integer(field_get_number(PLAYER_PERF) - field_get_number(PLAYER_ELO)));
+}
+
+// The pass is counted on all cores; when a store on the way would raise the
+// data-width error, the pass game by game runs instead and raises it.
+void aggregate_players() {
+  open_player_table();
+  db_select("1");
+  std::vector<PlayerTotals> players;
+  if (db_table() && tally_players(*db_table(), players)) {
+    db_select("2");
+    store_tally(players);
+    db_select("1");
+    db_close_area();
+  } else {
+    credit_all_games();
+  }
+  rate_players();
+}
+
+void aggregate_players_plain() {
+  open_player_table();
+  credit_all_games();
+  rate_players();
 }

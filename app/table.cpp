@@ -1,8 +1,10 @@
 #include "app/table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/field_rules.h"
+#include "platform/memory_advice.h"
 #include "platform/runtime_error.h"
 
 // Numeric fields are held as 64-bit whole numbers, whatever their width; a
@@ -36,7 +38,26 @@ int Table::field_index(std::string_view name) const {
   return -1;
 }
 
-void Table::reserve(std::uint32_t rows) { data_.reserve(std::size_t(rows) * record_size_); }
+// A large table gets huge pages: first writes to fresh memory are what
+// filling a table of a million rows costs most.
+void Table::reserve(std::uint32_t rows) {
+  std::size_t bytes = std::size_t(rows) * record_size_;
+  if (bytes <= data_.capacity()) return;
+  data_.reserve(bytes);
+  advise_huge_pages(data_.data(), data_.capacity());
+}
+
+void Table::discard_rows() {
+  data_.clear();
+  rows_ = 0;
+  for (Order& order : orders_) {
+    order.sequence.clear();
+    order.keys.clear();
+    std::fill(order.slots.begin(), order.slots.end(), 0);
+  }
+  current_ = kNoRow;
+  cursor_ = 0;
+}
 
 std::uint32_t Table::append_blank() {
   index_new_rows();
@@ -45,6 +66,18 @@ std::uint32_t Table::append_blank() {
   Order* order = controlling();
   cursor_ = order ? order->sequence.size() : current_;
   return current_;
+}
+
+void Table::append_rows(const Table& from) {
+  if (from.rows_ == 0) return;
+  index_new_rows();
+  if (data_.size() + from.data_.size() > data_.capacity())
+    reserve(static_cast<std::uint32_t>(std::max(2 * data_.capacity(), data_.size() + from.data_.size()) / record_size_));
+  data_.insert(data_.end(), from.data_.begin(), from.data_.end());
+  rows_ += from.rows_;
+  current_ = rows_ - 1;
+  Order* order = controlling();
+  cursor_ = order ? order->sequence.size() + from.rows_ - 1 : current_;
 }
 
 std::string_view Table::text(std::uint32_t row, int field) const {

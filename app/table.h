@@ -33,7 +33,13 @@ class Table {
 
   std::uint32_t row_count() const { return rows_; }
   std::uint32_t append_blank();
+  // Appends copies of every row of `from`, a table of the same fields, as
+  // append_blank and assignments would; the last becomes the current row.
+  void append_rows(const Table& from);
   void reserve(std::uint32_t rows);
+  // Empties a scratch table for its next use, keeping its memory.  The run's
+  // own tables are never emptied: they only grow until they are dropped.
+  void discard_rows();
   std::string_view text(std::uint32_t row, int field) const;
   std::int64_t number(std::uint32_t row, int field) const;
   void put_text(std::uint32_t row, int field, std::string_view value);

@@ -37,6 +37,24 @@ std::size_t FREAD(int handle, char* buffer, std::size_t size) {
   }
 }
 
+std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t size) {
+  if (handle < 0) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+long long FSIZE(int handle) {
+  struct stat st;
+  if (handle < 0 || ::fstat(handle, &st) != 0) return 0;
+  return static_cast<long long>(st.st_size);
+}
+
 int FCREATE(const std::string& name, int* os_error) {
   int fd = -1;
   if (name.empty() || name.find('\0') != std::string::npos) {

@@ -19,6 +19,12 @@ bool FCLOSE(int handle);
 // and after a read failure.
 std::size_t FREAD(int handle, char* buffer, std::size_t size);
 
+// Reads up to `size` bytes at `offset` without moving the position, so that
+// several threads may read one handle; 0 at the end and after a failure.
+std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t size);
+// The size of an open file in bytes; 0 on the handle -1.
+long long FSIZE(int handle);
+
 // Creates or empties a file for writing; -1 on failure, with the system's
 // code for the failure in *os_error.
 int FCREATE(const std::string& name, int* os_error);

@@ -1,0 +1,24 @@
+// The import split over the cores.  The file is cut into chunks; each chunk
+// is scanned apart (its rows, and the tags its first lines give the row
+// before it), and the chunks are merged in file order, so that the games
+// table and any data-width error come out as the plain line-by-line import
+// gives them.  From a chunk that would raise the data-width error on, the
+// plain import reads the file, and raises it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/tournament_rating.h"
+
+struct ImportOptions {
+  std::size_t chunk_bytes = 0;         // 0: chosen from the file size and the cores
+  std::size_t piece_bytes = 1u << 20;  // bytes read at once
+  unsigned threads = 0;                // 0: every core
+};
+
+// What import_pgn_plain does.
+void import_pgn_fast(const std::string& file_name, const ImportOptions& options = {});
+
+// The performance run on the plain path, the reference for the fast one.
+std::string performance_report_plain(const std::string& file_name, RunCounts* counts = nullptr);

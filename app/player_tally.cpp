@@ -1,0 +1,168 @@
+#include "app/player_tally.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "app/field_rules.h"
+#include "app/player_ratings.h"
+#include "app/text_helpers.h"
+#include "app/work_areas.h"
+#include "platform/memory_advice.h"
+
+namespace {
+
+std::uint32_t key_hash(const char* key) {
+  std::uint64_t a, b, c;
+  std::memcpy(&a, key, 8);
+  std::memcpy(&b, key + 8, 8);
+  std::memcpy(&c, key + 16, 8);
+  std::uint64_t h = a * 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 31) ^ b) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 29) ^ c) * 0x94d049bb133111ebull;
+  h = (h ^ (h >> 32) ^ static_cast<unsigned char>(key[24])) * 0x9e3779b97f4a7c15ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+void player_key(const Table& games, std::uint32_t row, int side, char* key) {
+  lower_into(games.text(row, side == 0 ? GAME_WHITE : GAME_BLACK), key);
+}
+
+// One player within a part.
+struct Entry {
+  char key[kNameWidth];
+  std::uint32_t hash;
+  std::uint64_t first;  // 2 * row + side (0 White, 1 Black) where he was first met
+  std::int64_t games = 0, sum = 0;
+  // The sums of his positive and of his negative contributions: every value
+  // that Sum passes through lies between them.
+  std::int64_t gains = 0, losses = 0;
+};
+
+class Part {
+ public:
+  Entry& find_or_add(const char* key, std::uint32_t hash, std::uint64_t first) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    std::size_t mask = slots_.size() - 1;
+    std::size_t s = hash & mask;
+    for (; slots_[s] != 0; s = (s + 1) & mask) {
+      Entry& e = entries_[slots_[s] - 1];
+      if (e.hash == hash && std::memcmp(e.key, key, kNameWidth) == 0) return e;
+    }
+    slots_[s] = static_cast<std::uint32_t>(entries_.size() + 1);
+    Entry& e = entries_.emplace_back();
+    std::memcpy(e.key, key, kNameWidth);
+    e.hash = hash;
+    e.first = first;
+    return e;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  void grow() {
+    slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t s = entries_[i].hash & mask;
+      while (slots_[s] != 0) s = (s + 1) & mask;
+      slots_[s] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // index + 1, 0 when empty
+};
+
+// The part of a hash: its high bits, so that the low ones still spread the
+// players within a part.
+unsigned part_of(std::uint32_t hash, unsigned parts) {
+  return static_cast<unsigned>((std::uint64_t(hash) * parts) >> 32);
+}
+
+// Runs job(0) .. job(n - 1), each on a thread of its own but the last.
+template <typename Job>
+void run_parallel(unsigned n, Job job) {
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i + 1 < n; ++i) threads.emplace_back(job, i);
+  job(n - 1);
+  for (std::thread& t : threads) t.join();
+}
+
+void count_part(const Table& games, const std::uint32_t* hashes, unsigned part, unsigned parts, Part& out) {
+  const std::uint32_t rows = games.row_count();
+  char key[kNameWidth];
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    for (int side = 0; side < 2; ++side) {
+      std::uint32_t hash = hashes[2 * std::size_t(row) + side];
+      if (part_of(hash, parts) != part) continue;
+      player_key(games, row, side, key);
+      Entry& e = out.find_or_add(key, hash, 2 * std::uint64_t(row) + side);
+      ++e.games;
+      std::int64_t opponent = games.number(row, side == 0 ? GAME_BLACK_ELO : GAME_WHITE_ELO);
+      std::int64_t amount;
+      if (contribution(games.text(row, GAME_RESULT), side == 0, opponent, &amount)) {
+        e.sum += amount;
+        (amount > 0 ? e.gains : e.losses) += amount;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsigned threads) {
+  players.clear();
+  const std::uint32_t rows = games.row_count();
+  if (threads == 0) threads = rows < 8192 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+
+  // The hash of both keys of every game, on all threads, each a stretch of rows.
+  std::size_t sides = 2 * std::size_t(rows);
+  std::unique_ptr<std::uint32_t[]> hashes(new std::uint32_t[sides ? sides : 1]);
+  advise_huge_pages(hashes.get(), sides * sizeof(std::uint32_t));
+  run_parallel(threads, [&](unsigned t) {
+    std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t(rows) * t / threads);
+    std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t(rows) * (t + 1) / threads);
+    char key[kNameWidth];
+    for (std::uint32_t row = from; row < to; ++row)
+      for (int side = 0; side < 2; ++side) {
+        player_key(games, row, side, key);
+        hashes[2 * std::size_t(row) + side] = key_hash(key);
+      }
+  });
+
+  // Each thread counts the players of its part over all games.
+  std::vector<Part> parts(threads);
+  run_parallel(threads, [&](unsigned p) { count_part(games, hashes.get(), p, threads, parts[p]); });
+
+  std::vector<const Entry*> all;
+  for (const Part& part : parts)
+    for (const Entry& e : part.entries()) {
+      if (e.games > largest_fitting(5) || e.gains > largest_fitting(9) || e.losses < smallest_fitting(9))
+        return false;
+      all.push_back(&e);
+    }
+  std::sort(all.begin(), all.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  players.reserve(all.size());
+  for (const Entry* e : all) {
+    std::uint32_t row = static_cast<std::uint32_t>(e->first / 2);
+    bool white = e->first % 2 == 0;
+    PlayerTotals& p = players.emplace_back();
+    std::memcpy(p.name, games.text(row, white ? GAME_WHITE : GAME_BLACK).data(), kNameWidth);
+    p.elo = games.number(row, white ? GAME_WHITE_ELO : GAME_BLACK_ELO);
+    p.games = e->games;
+    p.sum = e->sum;
+  }
+  return true;
+}
+
+void store_tally(const std::vector<PlayerTotals>& players) {
+  if (Table* t = db_table()) t->reserve(static_cast<std::uint32_t>(players.size()));
+  for (const PlayerTotals& p : players) {
+    db_append_blank();
+    field_put(PLAYER_NAME, std::string_view(p.name, kNameWidth));
+    field_put(PLAYER_ELO, Number::integer(p.elo));
+    field_put(PLAYER_GAMES, Number::integer(p.games));
+    field_put(PLAYER_SUM, Number::integer(p.sum));
+  }
+}
