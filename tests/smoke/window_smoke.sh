@@ -42,6 +42,9 @@ wm_pid=$!
 poll 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 mkdir -m 700 "$work/runtime"
+# In a sanitizer build, the desktop bus library's own leak is not ours.
+printf 'leak:libdbus-1.so\n' > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 (cd "$work" && XDG_RUNTIME_DIR="$work/runtime" exec "$prog") > "$work/app.log" 2>&1 &
 app_pid=$!
 
