@@ -12,6 +12,7 @@
 
 #include "app/field_rules.h"
 #include "app/pgn_import.h"
+#include "app/player_ratings.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
 #include "app/work_areas.h"
@@ -371,4 +372,11 @@ void import_pgn_fast(const std::string& file_name, const ImportOptions& options)
   FileGuard file{FOPEN(file_name)};
   open_games_table();
   sweep(file.handle, options);
+}
+
+void import_and_aggregate(const std::string& file_name, RunCounts* counts, const ImportOptions& options) {
+  import_pgn_fast(file_name, options);
+  if (counts) counts->games = db_table()->row_count();
+  aggregate_players(options.threads);
+  if (counts) counts->players = db_table()->row_count();
 }

@@ -20,5 +20,10 @@ struct ImportOptions {
 // What import_pgn_plain does.
 void import_pgn_fast(const std::string& file_name, const ImportOptions& options = {});
 
+// What import_pgn and then aggregate_players do, with the options also
+// deciding the threads of the pass over the games; `counts` as
+// performance_report fills it.
+void import_and_aggregate(const std::string& file_name, RunCounts* counts, const ImportOptions& options);
+
 // The performance run on the plain path, the reference for the fast one.
 std::string performance_report_plain(const std::string& file_name, RunCounts* counts = nullptr);

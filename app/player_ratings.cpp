@@ -98,11 +98,11 @@ void rate_players() {
 
 // The pass is counted on all cores; when a store on the way would raise the
 // data-width error, the pass game by game runs instead and raises it.
-void aggregate_players() {
+void aggregate_players(unsigned threads) {
   open_player_table();
   db_select("1");
   std::vector<PlayerTotals> players;
-  if (db_table() && tally_players(*db_table(), players)) {
+  if (db_table() && tally_players(*db_table(), players, threads)) {
     db_select("2");
     store_tally(players);
     db_select("1");

@@ -9,7 +9,8 @@
 // rating for a draw, minus 400 for a loss; false for any other result.
 bool contribution(std::string_view result, bool white, std::int64_t opponent_rating, std::int64_t* amount);
 
-void aggregate_players();
+// `threads` 0: as many as there are cores.
+void aggregate_players(unsigned threads = 0);
 // The same, game by game: the reference for the pass on all cores.
 void aggregate_players_plain();
 

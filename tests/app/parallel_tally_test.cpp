@@ -1,0 +1,122 @@
+// The pass over the games counted on all cores against the pass game by
+// game: the same player table, row for row, and the same data-width error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/pgn_import.h"
+#include "app/player_ratings.h"
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
+#include "bench/pgn_generator.h"
+#include "platform/runtime_error.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Players {
+  std::vector<std::string> rows;
+  std::string error;
+  bool operator==(const Players&) const = default;
+};
+
+void PrintTo(const Players& p, std::ostream* os) { *os << p.rows.size() << " rows, error \"" << p.error << "\""; }
+
+// The plain import of the file, then `aggregate`; the player table read back.
+Players players_of(const std::string& file, const std::function<void()>& aggregate) {
+  Players p;
+  try {
+    import_pgn_plain(file);
+    aggregate();
+  } catch (const RunTimeException& e) {
+    p.error = e.what();
+  }
+  db_select("2");
+  if (const Table* t = db_table()) {
+    for (std::uint32_t r = 0; r < t->row_count(); ++r) {
+      std::string row(t->text(r, PLAYER_NAME));
+      for (int f = PLAYER_GAMES; f <= PLAYER_DIFF; ++f) {
+        row += '|';
+        row += std::to_string(t->number(r, f));
+      }
+      p.rows.push_back(row);
+    }
+    if (p.error.empty()) {
+      EXPECT_TRUE(t->eof());
+    }
+  }
+  db_close_all();
+  db_drop(kGamesTable);
+  db_drop(kPlayersTable);
+  return p;
+}
+
+void expect_same_players(const std::string& file) {
+  Players expected = players_of(file, aggregate_players_plain);
+  for (unsigned threads : {0u, 1u, 2u, 5u, 8u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    EXPECT_EQ(players_of(file, [=] { aggregate_players(threads); }), expected);
+  }
+}
+
+std::string repeated(const std::string& game, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += game;
+  return s;
+}
+
+class ParallelTallyTest : public testing::Test {
+ protected:
+  ScratchDir dir;
+};
+
+TEST_F(ParallelTallyTest, GeneratedGamesGiveThePlayersOfThePlainPass) {
+  PgnShape shape;
+  shape.games = 4000;
+  shape.players = 700;
+  write_generated_pgn("in.pgn", shape);
+  expect_same_players("in.pgn");
+}
+
+TEST_F(ParallelTallyTest, NamesThatFoldTogetherAndBlankNames) {
+  write_file("in.pgn",
+             "[White \"ALPHA\"]\n[Black \"alpha\"]\n[Result \"1-0\"]\n[WhiteElo \"2000\"]\n"
+             "[White \"Beta\"]\n[Result \"0-1\"]\n[BlackElo \"1500\"]\n"
+             "[White \"\xC3\x89mile\"]\n[Black \"\xC3\xA9mile\"]\n[Result \"1/2-1/2\"]\n"
+             "[White \" alpha\"]\n[Black \"Alpha   \"]\n[Result \"*\"]\n"
+             "[White \"123456789012345678901234567\"]\n[Black \"1234567890123456789012345xx\"]\n");
+  expect_same_players("in.pgn");
+}
+
+// Sums that may leave the field on the way: the pass game by game decides,
+// and raises the error where it arises, or not at all.
+TEST_F(ParallelTallyTest, StoresThatMayNotFitGoThroughThePlainPass) {
+  const struct {
+    const char* what;
+    std::string content;
+    const char* error;
+  } cases[] = {
+      {"Sum too large", repeated("[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[BlackElo \"99999\"]\n", 10000),
+       "Error DBFNTX/1021  Data width error: SUM"},
+      {"Sum too small", repeated("[White \"A\"]\n[Black \"B\"]\n[Result \"0-1\"]\n[BlackElo \"-9999\"]\n", 9700),
+       "Error DBFNTX/1021  Data width error: SUM"},
+      {"large gains and losses whose Sum never leaves its field",
+       repeated("[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[BlackElo \"99999\"]\n"
+                "[White \"A\"]\n[Black \"C\"]\n[Result \"0-1\"]\n[BlackElo \"-9999\"]\n",
+                6000),
+       "Error DBFNTX/1021  Data width error: DIFF"},
+      {"Perf too large", "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[BlackElo \"99999\"]\n",
+       "Error DBFNTX/1021  Data width error: PERF"},
+      {"Games too many", repeated("[White \"A\"]\n", 100000), "Error DBFNTX/1021  Data width error: GAMES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("in.pgn", c.content);
+    EXPECT_EQ(players_of("in.pgn", aggregate_players_plain).error, c.error);
+    expect_same_players("in.pgn");
+  }
+}
+
+}  // namespace
