@@ -1,0 +1,341 @@
+// Files from anywhere: binary junk, huge lines, absurd values, a file cut
+// short while it is read.  Each run ends with its report (or the data-width
+// error), within memory in proportion to what it holds, and leaves the
+// input file as it was.  Every run goes in a child process, so that its own
+// peak memory can be told and a crash fails the test rather than the program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/line_reader.h"
+#include "app/report.h"
+#include "app/tournament_rating.h"
+#include "platform/file_access.h"
+#include "platform/runtime_error.h"
+#include "support/test_support.h"
+
+#if __has_include("app/parallel_import.h")
+#include "app/parallel_import.h"
+#define HAVE_PLAIN_PATH 1
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MEMORY_IS_MEASURABLE 0  // the sanitizer's shadow and quarantine swamp it
+#else
+#define MEMORY_IS_MEASURABLE 1
+#endif
+
+namespace {
+
+using Run = std::string (*)(const std::string&, RunCounts*);
+
+struct Path {
+  const char* name;
+  Run run;
+};
+
+std::vector<Path> paths() {
+  std::vector<Path> p = {{"performance_report", [](const std::string& f, RunCounts* c) {
+                            return performance_report(f, c);
+                          }}};
+#ifdef HAVE_PLAIN_PATH
+  p.push_back({"performance_report_plain", [](const std::string& f, RunCounts* c) {
+                 return performance_report_plain(f, c);
+               }});
+#endif
+  return p;
+}
+
+struct Result {
+  bool crashed = false;
+  bool failed = false;
+  std::string error;  // the run-time error's text
+  std::string report, list_file;
+  RunCounts counts;
+  long long peak_growth = 0;  // bytes the child's resident set grew by at most
+};
+
+long long peak_rss() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<long long>(u.ru_maxrss) * 1024;
+}
+
+void put(std::string& out, const std::string& field) {
+  out += std::to_string(field.size()) + ":" + field;
+}
+
+std::string get(const std::string& in, std::size_t& at) {
+  std::size_t colon = in.find(':', at);
+  std::size_t n = std::stoull(in.substr(at, colon - at));
+  at = colon + 1 + n;
+  return in.substr(colon + 1, n);
+}
+
+// Runs `run` on `file` in a child process and brings back what it gave.
+Result run_in_child(Run run, const std::string& file) {
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fd[0]);
+    long long before = peak_rss();
+    std::string out;
+    RunCounts counts;
+    try {
+      std::string report = run(file, &counts);
+      put(out, "ok");
+      put(out, report);
+      put(out, read_file(kListFile));
+    } catch (const RunTimeException& e) {
+      put(out, "error");
+      put(out, error_text(e.error()));
+      put(out, "");
+    }
+    put(out, std::to_string(counts.games));
+    put(out, std::to_string(counts.players));
+    put(out, std::to_string(peak_rss() - before));
+    for (std::size_t at = 0; at < out.size();) {
+      ssize_t n = ::write(pipe_fd[1], out.data() + at, out.size() - at);
+      if (n <= 0) ::_exit(3);
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fd[1]);
+  std::string in;
+  char block[65536];
+  for (ssize_t n; (n = ::read(pipe_fd[0], block, sizeof block)) > 0;) in.append(block, static_cast<std::size_t>(n));
+  ::close(pipe_fd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Result r;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.empty()) {
+    r.crashed = true;
+    return r;
+  }
+  std::size_t at = 0;
+  r.failed = get(in, at) != "ok";
+  (r.failed ? r.error : r.report) = get(in, at);
+  r.list_file = get(in, at);
+  r.counts.games = std::stoul(get(in, at));
+  r.counts.players = std::stoul(get(in, at));
+  r.peak_growth = std::stoll(get(in, at));
+  return r;
+}
+
+struct FileState {
+  std::size_t size = 0, hash = 0;
+  timespec mtime{}, ctime{};
+  ino_t inode = 0;
+};
+
+FileState state_of(const std::string& path) {
+  FileState s;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<char> block(1 << 20);
+  for (ssize_t n; fd >= 0 && (n = ::read(fd, block.data(), block.size())) > 0;) {
+    s.size += static_cast<std::size_t>(n);
+    s.hash = s.hash * 31 + std::hash<std::string_view>()(std::string_view(block.data(), static_cast<std::size_t>(n)));
+  }
+  if (fd >= 0) ::close(fd);
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  s.inode = st.st_ino;
+  return s;
+}
+
+bool same(const FileState& a, const FileState& b) {
+  return a.size == b.size && a.hash == b.hash && a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
+         a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+         a.ctime.tv_nsec == b.ctime.tv_nsec;
+}
+
+std::string row(std::string name, int elo, int perf, int diff, int games) {
+  name.resize(25, ' ');
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "%5d %5d %5d %5d ", elo, perf, diff, games);
+  return " " + name + " " + numbers;
+}
+
+// The first list of a report: its rows, each without the CR LF before it.
+std::vector<std::string> first_list(const std::string& report) {
+  std::vector<std::string> rows;
+  std::size_t at = report.find(std::string(55, '-'));
+  if (at == std::string::npos) return rows;
+  at += 55;
+  while (report.compare(at, 3, "\r\n ") == 0) {
+    rows.push_back(report.substr(at + 2, 51));
+    at += 53;
+  }
+  return rows;
+}
+
+struct Case {
+  const char* what;
+  std::string content;
+  std::vector<std::string> list;  // the first list's rows; unused when an error is expected
+  const char* error;              // the error's text, or nullptr
+};
+
+// Runs a case on every path: the listed rows or the error, the report's and
+// temp.txt's lengths, memory in proportion to the file, the file unchanged.
+void expect_case(const Case& c) {
+  ScratchDir dir;
+  write_file("in.pgn", c.content);
+  const FileState before = state_of("in.pgn");
+  for (const Path& path : paths()) {
+    SCOPED_TRACE(std::string(c.what) + " on " + path.name);
+    Result r = run_in_child(path.run, "in.pgn");
+    ASSERT_FALSE(r.crashed);
+    if (c.error) {
+      EXPECT_TRUE(r.failed);
+      EXPECT_EQ(r.error, c.error);
+    } else {
+      ASSERT_FALSE(r.failed) << r.error;
+      const std::size_t n = c.list.size();
+      EXPECT_EQ(r.counts.players, n);
+      EXPECT_EQ(r.report.size(), 846 + 212 * n);
+      EXPECT_EQ(r.list_file.size(), 53 * n + 1);
+      EXPECT_EQ(first_list(r.report), c.list);
+    }
+#if MEMORY_IS_MEASURABLE
+    // A long line is held whole, with room to grow and the values cut from
+    // it; nothing is held per byte beyond that.
+    EXPECT_LT(r.peak_growth, 4 * static_cast<long long>(c.content.size()) + (64ll << 20));
+#endif
+    EXPECT_TRUE(same(before, state_of("in.pgn")));
+  }
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+}  // namespace
+
+TEST(HostileFiles, OnlyZeroBytes) {
+  // One line of zero bytes: no tag, no game.
+  expect_case({"16 MB of zero bytes", std::string(16u << 20, '\0'), {}, nullptr});
+}
+
+TEST(HostileFiles, OneHundredMegabyteLineWithoutLineEnd) {
+  // The bytes after the last line end are the last line, however long.
+  std::string line = "[White \"" + std::string(100u << 20, 'x') + "\"]";
+  expect_case({"a 100 MB line", line, {row("", 0, 0, 0, 1), row(std::string(25, 'x'), 0, 0, 0, 1)}, nullptr});
+  expect_case({"a 100 MB line of no tag", std::string(100u << 20, 'y'), {}, nullptr});
+}
+
+TEST(HostileFiles, TagOpeningsTenThousandTimesOnOneLine) {
+  const Case cases[] = {
+      // One row however often the test text occurs; no quote, so nothing is
+      // removed from the name.
+      {"[White  x 10000", repeat("[White ", 10000) + "\r\n",
+       {row("", 0, 0, 0, 1), row("[White [White [White [Whi", 0, 0, 0, 1)}, nullptr},
+      // Every opening removed: a blank White meets the blank Black.
+      {"[White \" x 10000", repeat("[White \"", 10000) + "\r\n", {row("", 0, 0, 0, 2)}, nullptr},
+      {"all five x 2000", repeat("[White \"A\"][Black \"B\"][Result \"1-0\"][WhiteElo \"1\"][BlackElo \"2\"]", 2000),
+       {row("A[Black \"B[Result \"1-0[Wh", 0, 0, 0, 1), row("[White \"AB[Result \"1-0[Wh", 0, 0, 0, 1)}, nullptr},
+  };
+  for (const Case& c : cases) expect_case(c);
+}
+
+TEST(HostileFiles, NameOfTenThousandBytes) {
+  std::string long_utf8 = repeat("\xC3\xA9", 5000);  // é, cut inside the 13th
+  const Case cases[] = {
+      {"ASCII", "[White \"" + std::string(10000, 'N') + "\"]\r\n[Black \"B\"]\r\n[Result \"1-0\"]\r\n",
+       {row("B", 0, -400, -400, 1), row(std::string(25, 'N'), 0, 400, 400, 1)}, nullptr},
+      {"UTF-8", "[White \"B\"]\r\n[Black \"" + long_utf8 + "\"]\r\n[Result \"0-1\"]\r\n",
+       {row("B", 0, -400, -400, 1), row(long_utf8.substr(0, 25), 0, 400, 400, 1)}, nullptr},
+  };
+  for (const Case& c : cases) expect_case(c);
+}
+
+TEST(HostileFiles, RatingOfFourHundredDigits) {
+  const std::string game = "[White \"A\"]\r\n[Black \"B\"]\r\n[Result \"1-0\"]\r\n";
+  const Case cases[] = {
+      {"digits", game + "[WhiteElo \"" + std::string(400, '9') + "\"]\r\n", {},
+       "Error DBFNTX/1021  Data width error: WHITEELO"},
+      {"negative", game + "[BlackElo \"-" + std::string(400, '1') + "\"]\r\n", {},
+       "Error DBFNTX/1021  Data width error: BLACKELO"},
+      // Leading zeros never make the number overflow.
+      {"zeros", game + "[BlackElo \"" + std::string(396, '0') + "2000\"]\r\n",
+       {row("A", 0, 2400, 2400, 1), row("B", 2000, -400, -2400, 1)}, nullptr},
+      // Before the first game there is no row to store it in.
+      {"before any game", "[WhiteElo \"" + std::string(400, '9') + "\"]\r\n", {}, nullptr},
+  };
+  for (const Case& c : cases) expect_case(c);
+}
+
+TEST(HostileFiles, EndOfFileByteInANameStays) {
+  // temp.txt ends in the one 0x1A that the read-back drops; a 0x1A inside a
+  // row stays with the row.
+  expect_case({"0x1A", "[White \"A\x1A" "B\"]\r\n[Black \"\x1A\"]\r\n[Result \"1-0\"]\r\n",
+               {row("\x1A", 0, -400, -400, 1), row("A\x1A" "B", 0, 400, 400, 1)}, nullptr});
+}
+
+TEST(HostileFiles, FileThatShrinksWhileItIsRead) {
+  // The reader stops at what the system still gives: the lines it holds
+  // already, then the end.
+  ScratchDir dir;
+  write_file("in.pgn", "AAAA\r\nBBBB\r\nCCCCDDDD\r\nEEEE\r\n");
+  int handle = FOPEN("in.pgn");
+  ASSERT_GE(handle, 0);
+  LineReader reader(handle, 16);
+  std::vector<std::string> lines;
+  std::string_view line;
+  ASSERT_TRUE(reader.next(line));
+  lines.emplace_back(line);
+  ASSERT_EQ(::truncate("in.pgn", 8), 0);
+  while (reader.next(line)) lines.emplace_back(line);
+  FCLOSE(handle);
+  EXPECT_EQ(lines, (std::vector<std::string>{"AAAA", "BBBB", "CCCC"}));
+}
+
+TEST(HostileFiles, RunOnAFileCutShortMeanwhile) {
+  // However the cuts fall, each path gives a whole report of the games it
+  // read, never more than the file held.
+  std::string games;
+  for (int i = 0; i < 60000; ++i)
+    games += "[White \"P" + std::to_string(i % 5000) + "\"]\r\n[Black \"Q" + std::to_string(i % 700) +
+             "\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2000\"]\r\n[BlackElo \"2100\"]\r\n\r\n1. e4 1-0\r\n\r\n";
+  for (const Path& path : paths()) {
+    SCOPED_TRACE(path.name);
+    ScratchDir dir;
+    write_file("in.pgn", games);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // Cuts the file in steps while the parent runs.
+      for (long long size = static_cast<long long>(games.size()); size > 0; size -= size / 3 + 1) {
+        if (::truncate("in.pgn", size) != 0) ::_exit(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      ::_exit(0);
+    }
+    Result r = run_in_child(path.run, "in.pgn");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(r.crashed);
+    ASSERT_FALSE(r.failed) << r.error;
+    const std::size_t n = r.counts.players;
+    EXPECT_LE(r.counts.games, 60000u);
+    EXPECT_LE(n, 5700u);
+    EXPECT_EQ(r.report.size(), 846 + 212 * n);
+    EXPECT_EQ(r.list_file.size(), 53 * n + 1);
+    EXPECT_EQ(first_list(r.report).size(), n);
+  }
+}
