@@ -42,9 +42,13 @@ wm_pid=$!
 poll 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 mkdir -m 700 "$work/runtime"
-# In a sanitizer build, the desktop bus library's own leak is not ours.
-printf 'leak:libdbus-1.so\n' > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a sanitizer build the X11 libraries are not ours: the keyboard library
+# hands strndup a buffer without a terminating zero, and the desktop bus
+# library keeps an allocation to the end.  Later options win.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<< "${LSAN_OPTIONS:-}")
+{ [ -r "$supp" ] && cat "$supp"; echo 'leak:libdbus-1.so'; } > "$work/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
 (cd "$work" && XDG_RUNTIME_DIR="$work/runtime" exec "$prog") > "$work/app.log" 2>&1 &
 app_pid=$!
 
