@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 void store_text(char* field, int width, std::string_view text) {
   std::size_t n = text.size() < static_cast<std::size_t>(width) ? text.size() : width;
@@ -59,6 +60,9 @@ double round_for_storage(double value) {
 }
 
 std::int64_t largest_fitting(int width) {
+  // Every stored number asks this, so the usual widths are looked up.
+  static constexpr std::int64_t kNines[] = {0, 9, 99, 999, 9999, 99999, 999999, 9999999, 99999999, 999999999};
+  if (width >= 0 && width < static_cast<int>(std::size(kNines))) return kNines[width];
   std::int64_t v = 1;
   for (int k = 0; k < width; ++k) v *= 10;
   return v - 1;

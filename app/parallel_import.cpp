@@ -138,10 +138,12 @@ void ChunkScanner::scan_lines(const char* data, std::size_t n, long long limit) 
     const char* start = p;
     while (start > data && start[-1] != '\n' && start[-1] != '\r') --start;
     if (start - data >= limit) return;
-    const char* stop = p;
-    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-    for (const char* q = next_tag_candidate(p + 1, stop); q != stop; q = next_tag_candidate(q + 1, stop))
-      tags |= tag_at(q, stop);
+    const char* stop = next_line_end(p, end);
+    // Most tag lines hold one tag: look for more only behind another '['.
+    if (const void* more = std::memchr(p + 1, '[', static_cast<std::size_t>(stop - p - 1)))
+      for (const char* q = next_tag_candidate(static_cast<const char*>(more), stop); q != stop;
+           q = next_tag_candidate(q + 1, stop))
+        tags |= tag_at(q, stop);
     line(std::string_view(start, static_cast<std::size_t>(stop - start)), tags);
     p = stop == end ? end : next_tag_candidate(stop + 1, end);
   }
@@ -172,8 +174,7 @@ long long ChunkScanner::long_line(long long at) {
 void ChunkScanner::line(std::string_view text, unsigned tags) {
   for (int t = 0; t < TAG_COUNT && !stopped_; ++t) {
     if (!(tags & (1u << t))) continue;
-    extract_value(kTagTexts[t].opening, text, scratch_, value_);
-    assign(t, value_);
+    assign(t, extract_value(kTagTexts[t].opening, text, scratch_, value_));
   }
 }
 
@@ -322,7 +323,9 @@ void sweep(int handle, const ImportOptions& options) {
 
   unsigned cores = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   long long chunk = static_cast<long long>(options.chunk_bytes);
-  if (chunk <= 0) chunk = std::clamp<long long>(size / (cores * 12ll), 1ll << 20, 16ll << 20);
+  // Small chunks keep the rows in flight, and the memory they first touch,
+  // small; a chunk costs little else.
+  if (chunk <= 0) chunk = 2ll << 20;
   std::size_t chunks = static_cast<std::size_t>((size + chunk - 1) / chunk);
   unsigned workers = chunks > 1 && cores > 1 ? static_cast<unsigned>(std::min<std::size_t>(cores, chunks)) : 0;
 

@@ -28,6 +28,8 @@ std::string run(const std::string& file_name, RunCounts* counts, bool plain) {
     else
       aggregate_players();
     if (counts) counts->players = db_table()->row_count();
+    // The report's length is known: 846 bytes and 212 for each player.
+    report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
     for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
       create_ranking(r);
       list_to_file(kListFile);

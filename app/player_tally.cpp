@@ -25,8 +25,28 @@ std::uint32_t key_hash(const char* key) {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
+// LOWER of eight bytes at once: a byte below 128 whose low seven bits lie
+// in A to Z gains 32; every other byte stays.
+std::uint64_t lower_eight(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  std::uint64_t low7 = x & ~highs;
+  std::uint64_t from_a = low7 + (0x80 - 'A') * ones;      // high bit: low7 >= 'A'
+  std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;  // high bit: low7 > 'Z'
+  std::uint64_t upper = (from_a & ~past_z) & ~x & highs;
+  return x | (upper >> 2);
+}
+
+static_assert(kNameWidth == 25, "three words and one byte");
+
 void player_key(const Table& games, std::uint32_t row, int side, char* key) {
-  lower_into(games.text(row, side == 0 ? GAME_WHITE : GAME_BLACK), key);
+  const char* name = games.text(row, side == 0 ? GAME_WHITE : GAME_BLACK).data();
+  for (int at = 0; at < 24; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, name + at, 8);
+    eight = lower_eight(eight);
+    std::memcpy(key + at, &eight, 8);
+  }
+  key[24] = (name[24] >= 'A' && name[24] <= 'Z') ? static_cast<char>(name[24] + 32) : name[24];
 }
 
 // One player within a part.

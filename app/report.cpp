@@ -19,10 +19,21 @@ const char kHeader[] = " Giocatore                  Elo   Perf    Diff  Partite"
 const char kRule[] = "-------------------------------------------------------";
 const char kCrLf[] = "\r\n";
 
+// What "%5lld " gives, without the cost of a formatted print for each of the
+// four numbers of every row.
 void append_number(std::string& out, std::int64_t value) {
   char text[24];
-  int n = std::snprintf(text, sizeof text, "%5lld ", static_cast<long long>(value));
-  out.append(text, n);
+  char* const end = text + sizeof text;
+  char* p = end;
+  *--p = ' ';
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  while (end - p < 6) *--p = ' ';
+  out.append(p, end);
 }
 
 [[noreturn]] void raise_file_error(int gen_code, int sub_code, const char* description, const std::string& name,

@@ -44,7 +44,7 @@ void Table::reserve(std::uint32_t rows) {
   std::size_t bytes = std::size_t(rows) * record_size_;
   if (bytes <= data_.capacity()) return;
   data_.reserve(bytes);
-  advise_huge_pages(data_.data(), data_.capacity());
+  if (data_.capacity() >= (std::size_t(4) << 20)) advise_huge_pages(data_.data(), data_.capacity());
 }
 
 void Table::discard_rows() {

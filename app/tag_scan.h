@@ -27,6 +27,9 @@ inline constexpr std::size_t kLongestTest = 10;  // "[WhiteElo "
 // or end.  Every test text begins so.
 const char* next_tag_candidate(const char* from, const char* end);
 
+// The first CR or LF in [p, end), or end.
+const char* next_line_end(const char* p, const char* end);
+
 // The bit (1 << TagIndex) of the test text that begins at `at`, or 0; only
 // the bytes before `end` are read.
 unsigned tag_at(const char* at, const char* end);
@@ -34,9 +37,11 @@ unsigned tag_at(const char* at, const char* end);
 // The set of tests (bits 1 << TagIndex) that `line` passes.
 unsigned tags_in_line(std::string_view line);
 
-// ATREPL(closing, ATREPL(opening, line)) into `out`, with `scratch` for the
-// middle step; neither allocates once it has grown.
-void extract_value(std::string_view opening, std::string_view line, std::string& scratch, std::string& out);
+// ATREPL(closing, ATREPL(opening, line)): a part of the line itself for the
+// usual tag line, else built in `out` with `scratch` for the middle step
+// (neither allocates once it has grown).
+std::string_view extract_value(std::string_view opening, std::string_view line, std::string& scratch,
+                               std::string& out);
 
 // The leading part of a value that decides what it stores: the first 25
 // bytes of a name or result; for a rating, what VAL reads (its sign, digits

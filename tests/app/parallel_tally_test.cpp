@@ -90,6 +90,23 @@ TEST_F(ParallelTallyTest, NamesThatFoldTogetherAndBlankNames) {
   expect_same_players("in.pgn");
 }
 
+// Every byte value in every position of the name folds as LOWER folds it.
+TEST_F(ParallelTallyTest, EveryByteOfANameFoldsAsLowerFolds) {
+  std::string content;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n' || b == '\r') continue;
+    for (int at : {0, 7, 8, 15, 16, 23, 24}) {
+      std::string name(25, 'Q');
+      name[at] = static_cast<char>(b);
+      std::string twin = name;
+      twin[(at + 1) % 25] = 'q';
+      content += "[White \"" + name + "\"]\n[Black \"" + twin + "\"]\n[Result \"1-0\"]\n";
+    }
+  }
+  write_file("in.pgn", content);
+  expect_same_players("in.pgn");
+}
+
 // Sums that may leave the field on the way: the pass game by game decides,
 // and raises the error where it arises, or not at all.
 TEST_F(ParallelTallyTest, StoresThatMayNotFitGoThroughThePlainPass) {
