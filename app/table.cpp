@@ -53,7 +53,7 @@ void Table::discard_rows() {
   for (Order& order : orders_) {
     order.sequence.clear();
     order.keys.clear();
-    std::fill(order.slots.begin(), order.slots.end(), 0);
+    std::fill(order.buckets.begin(), order.buckets.end(), 0);
   }
   current_ = kNoRow;
   cursor_ = 0;
@@ -124,7 +124,7 @@ void Table::create_lookup_order(std::string name, std::string key_text, KeyFn ke
   order.key_text = std::move(key_text);
   order.key = key;
   order.key_width = key_width;
-  order.slots.assign(64, 0);
+  order.buckets.assign(64, 0);
   orders_.push_back(std::move(order));
   controlling_ = static_cast<int>(orders_.size()) - 1;
   index_new_rows();
@@ -142,25 +142,25 @@ std::uint64_t hash_key(const char* key, int width) {
 }  // namespace
 
 void Table::insert_key(Order& order, std::uint32_t row) {
-  if ((order.sequence.size() + 1) * 2 > order.slots.size()) {
+  if ((order.sequence.size() + 1) * 2 > order.buckets.size()) {
     std::vector<std::uint32_t> old;
-    old.swap(order.slots);
-    order.slots.assign(old.size() * 2, 0);
-    std::size_t mask = order.slots.size() - 1;
+    old.swap(order.buckets);
+    order.buckets.assign(old.size() * 2, 0);
+    std::size_t mask = order.buckets.size() - 1;
     for (std::uint32_t entry : old) {
       if (entry == 0) continue;
       std::size_t s = hash_key(order.keys.data() + std::size_t(entry - 1) * order.key_width, order.key_width) & mask;
-      while (order.slots[s] != 0) s = (s + 1) & mask;
-      order.slots[s] = entry;
+      while (order.buckets[s] != 0) s = (s + 1) & mask;
+      order.buckets[s] = entry;
     }
   }
   std::size_t at = order.keys.size();
   order.keys.resize(at + order.key_width);
   order.key(*this, row, order.keys.data() + at);
-  std::size_t mask = order.slots.size() - 1;
+  std::size_t mask = order.buckets.size() - 1;
   std::size_t s = hash_key(order.keys.data() + at, order.key_width) & mask;
-  while (order.slots[s] != 0) s = (s + 1) & mask;
-  order.slots[s] = row + 1;
+  while (order.buckets[s] != 0) s = (s + 1) & mask;
+  order.buckets[s] = row + 1;
   order.sequence.push_back(row);
 }
 
@@ -177,9 +177,9 @@ bool Table::seek(std::string_view key) {
   Order* order = controlling();
   current_ = kNoRow;
   if (!order || !order->key || key.size() != static_cast<std::size_t>(order->key_width)) return false;
-  std::size_t mask = order->slots.size() - 1;
-  for (std::size_t s = hash_key(key.data(), order->key_width) & mask; order->slots[s] != 0; s = (s + 1) & mask) {
-    std::uint32_t row = order->slots[s] - 1;
+  std::size_t mask = order->buckets.size() - 1;
+  for (std::size_t s = hash_key(key.data(), order->key_width) & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
+    std::uint32_t row = order->buckets[s] - 1;
     if (std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
       current_ = row;
       cursor_ = row;  // a look-up order arranges the rows in row order

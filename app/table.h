@@ -76,7 +76,7 @@ class Table {
     KeyFn key = nullptr;
     int key_width = 0;
     std::string keys;                  // key_width bytes for each indexed row
-    std::vector<std::uint32_t> slots;  // open addressing: row + 1, 0 when empty
+    std::vector<std::uint32_t> buckets;  // open addressing: row + 1, 0 when empty (not "slots": a Qt macro)
   };
 
   char* cell(std::uint32_t row, int field) { return data_.data() + std::size_t(row) * record_size_ + offsets_[field]; }

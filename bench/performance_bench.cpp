@@ -1,11 +1,13 @@
 // performance_bench FILE [REPORT]
 // Runs the performance run on FILE in the current directory (temp.txt lands
-// there) and prints one line: wall time, MB/s, games, players.  With REPORT
-// it also writes the report text to that path.
+// there) and prints one line: wall time, MB/s, games, players, report size
+// and the peak resident memory of the process.  With REPORT it also writes
+// the report text to that path.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "app/tournament_rating.h"
@@ -31,8 +33,11 @@ int main(int argc, char** argv) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("time %.3f s  %.1f MB/s  games %lu  players %lu  report %zu bytes\n", seconds,
-              seconds > 0 ? megabytes / seconds : 0.0, counts.games, counts.players, report.size());
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);  // ru_maxrss in KiB
+  std::printf("time %.3f s  %.1f MB/s  games %lu  players %lu  report %zu bytes  peak RSS %.1f MiB\n", seconds,
+              seconds > 0 ? megabytes / seconds : 0.0, counts.games, counts.players, report.size(),
+              usage.ru_maxrss / 1024.0);
   if (argc == 3) {
     std::ofstream out(argv[2], std::ios::binary);
     out.write(report.data(), static_cast<std::streamsize>(report.size()));
