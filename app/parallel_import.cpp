@@ -24,6 +24,8 @@ constexpr long long kNoLine = -1;
 // A read near the end of a chunk goes this far past it, so that the chunk's
 // last line usually arrives whole.
 constexpr long long kReadPastEnd = 4096;
+// How many rows of the games table are made resident at a time, at least.
+constexpr std::uint64_t kPrefaultRows = 1u << 18;
 
 // What one chunk gives.  Its lines are those that begin in it: after its
 // first CR or LF, unless the byte before the chunk ends a line.
@@ -337,6 +339,9 @@ void sweep(int handle, const ImportOptions& options) {
     scanners[w]->scan(begin, std::min(size, begin + chunk), out);
   });
 
+  // The games table's memory is made resident some way ahead of the rows, on
+  // all cores: first writes to fresh memory are what a big table costs most.
+  std::uint64_t prefaulted = 0;  // rows
   for (std::size_t k = 0; k < chunks; ++k) {
     const ChunkResult& r = pipeline.wait(k);
     if (r.first_line != kNoLine) {
@@ -352,6 +357,12 @@ void sweep(int handle, const ImportOptions& options) {
       if (have_row) apply_prefix(r, *games);
       if (!have_row && r.rows.row_count() > 0)
         reserve_for_file(*games, r.rows.row_count(), std::min(size, static_cast<long long>(k + 1) * chunk), size);
+      std::uint64_t needed = games->row_count() + r.rows.row_count();
+      if (needed > prefaulted) {
+        std::uint64_t ahead = std::max<std::uint64_t>(kPrefaultRows, 8ull * r.rows.row_count());
+        games->prefault_rows(static_cast<std::uint32_t>(needed - games->row_count() + ahead), cores);
+        prefaulted = needed + ahead;
+      }
       games->append_rows(r.rows);
     }
     pipeline.release(k);

@@ -6,6 +6,10 @@
 #include "app/ranked_orders.h"
 #include "app/report.h"
 #include "app/work_areas.h"
+#include "platform/memory_advice.h"
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -28,8 +32,10 @@ std::string run(const std::string& file_name, RunCounts* counts, bool plain) {
     else
       aggregate_players();
     if (counts) counts->players = db_table()->row_count();
-    // The report's length is known: 846 bytes and 212 for each player.
+    // The report's length is known: 846 bytes and 212 for each player.  Its
+    // memory is made resident on all cores (platform/memory_advice.h).
     report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
+    populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
     for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
       create_ranking(r);
       list_to_file(kListFile);

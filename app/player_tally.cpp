@@ -109,22 +109,39 @@ void run_parallel(unsigned n, Job job) {
   for (std::thread& t : threads) t.join();
 }
 
-void count_part(const Table& games, const std::uint32_t* hashes, unsigned part, unsigned parts, Part& out) {
-  const std::uint32_t rows = games.row_count();
+void count_side(const Table& games, std::uint64_t side_index, std::uint32_t hash, Part& out) {
+  std::uint32_t row = static_cast<std::uint32_t>(side_index / 2);
+  int side = static_cast<int>(side_index % 2);
   char key[kNameWidth];
-  for (std::uint32_t row = 0; row < rows; ++row) {
-    for (int side = 0; side < 2; ++side) {
-      std::uint32_t hash = hashes[2 * std::size_t(row) + side];
-      if (part_of(hash, parts) != part) continue;
-      player_key(games, row, side, key);
-      Entry& e = out.find_or_add(key, hash, 2 * std::uint64_t(row) + side);
-      ++e.games;
-      std::int64_t opponent = games.number(row, side == 0 ? GAME_BLACK_ELO : GAME_WHITE_ELO);
-      std::int64_t amount;
-      if (contribution(games.text(row, GAME_RESULT), side == 0, opponent, &amount)) {
-        e.sum += amount;
-        (amount > 0 ? e.gains : e.losses) += amount;
+  player_key(games, row, side, key);
+  Entry& e = out.find_or_add(key, hash, side_index);
+  ++e.games;
+  std::int64_t opponent = games.number(row, side == 0 ? GAME_BLACK_ELO : GAME_WHITE_ELO);
+  std::int64_t amount;
+  if (contribution(games.text(row, GAME_RESULT), side == 0, opponent, &amount)) {
+    e.sum += amount;
+    (amount > 0 ? e.gains : e.losses) += amount;
+  }
+}
+
+// The part's sides are gathered a block at a time and counted in order,
+// the rows a few sides ahead fetched meanwhile: they lie scattered over the
+// table, which is far larger than the caches.
+void count_part(const Table& games, const std::uint32_t* hashes, unsigned part, unsigned parts, Part& out) {
+  constexpr std::size_t kBlock = 4096, kAhead = 8;
+  const std::size_t sides = 2 * std::size_t(games.row_count());
+  std::uint64_t mine[kBlock];
+  for (std::size_t from = 0; from < sides; from += kBlock) {
+    std::size_t to = std::min(sides, from + kBlock), n = 0;
+    for (std::size_t i = from; i < to; ++i)
+      if (part_of(hashes[i], parts) == part) mine[n++] = i;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j + kAhead < n) {
+        const char* row = games.text(static_cast<std::uint32_t>(mine[j + kAhead] / 2), GAME_WHITE).data();
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 64);
       }
+      count_side(games, mine[j], hashes[mine[j]], out);
     }
   }
 }
@@ -134,7 +151,8 @@ void count_part(const Table& games, const std::uint32_t* hashes, unsigned part, 
 bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsigned threads) {
   players.clear();
   const std::uint32_t rows = games.row_count();
-  if (threads == 0) threads = rows < 8192 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+  // A thread pays off from some tens of thousands of games on.
+  if (threads == 0) threads = std::clamp(rows / 32768u, 1u, std::max(1u, std::thread::hardware_concurrency()));
 
   // The hash of both keys of every game, on all threads, each a stretch of rows.
   std::size_t sides = 2 * std::size_t(rows);

@@ -47,6 +47,12 @@ void Table::reserve(std::uint32_t rows) {
   if (data_.capacity() >= (std::size_t(4) << 20)) advise_huge_pages(data_.data(), data_.capacity());
 }
 
+void Table::prefault_rows(std::uint32_t rows, unsigned threads) {
+  std::size_t bytes = std::size_t(rows) * record_size_;
+  if (data_.size() + bytes > data_.capacity()) reserve(static_cast<std::uint32_t>(rows_ + rows));
+  populate_memory(data_.data() + data_.size(), bytes, threads);
+}
+
 void Table::discard_rows() {
   data_.clear();
   rows_ = 0;
@@ -78,16 +84,6 @@ void Table::append_rows(const Table& from) {
   current_ = rows_ - 1;
   Order* order = controlling();
   cursor_ = order ? order->sequence.size() + from.rows_ - 1 : current_;
-}
-
-std::string_view Table::text(std::uint32_t row, int field) const {
-  return std::string_view(cell(row, field), fields_[field].width);
-}
-
-std::int64_t Table::number(std::uint32_t row, int field) const {
-  std::int64_t v;
-  std::memcpy(&v, cell(row, field), sizeof v);
-  return v;
 }
 
 void Table::put_text(std::uint32_t row, int field, std::string_view value) {

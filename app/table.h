@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,20 @@ class Table {
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
   void reserve(std::uint32_t rows);
+  // Room for `rows` more rows, its memory made resident ahead of their
+  // writes on `threads` threads (platform/memory_advice.h).
+  void prefault_rows(std::uint32_t rows, unsigned threads);
   // Empties a scratch table for its next use, keeping its memory.  The run's
   // own tables are never emptied: they only grow until they are dropped.
   void discard_rows();
-  std::string_view text(std::uint32_t row, int field) const;
-  std::int64_t number(std::uint32_t row, int field) const;
+  std::string_view text(std::uint32_t row, int field) const {
+    return std::string_view(cell(row, field), fields_[field].width);
+  }
+  std::int64_t number(std::uint32_t row, int field) const {
+    std::int64_t v;
+    std::memcpy(&v, cell(row, field), sizeof v);
+    return v;
+  }
   void put_text(std::uint32_t row, int field, std::string_view value);
   // Raises the data-width error when the value does not fit.
   void put_number(std::uint32_t row, int field, const Number& value);

@@ -83,6 +83,10 @@ std::string MEMOREAD(const std::string& name) {
   std::string content;
   int fd = FOPEN(name);
   if (fd < 0) return content;
+  // Read at its known size in one go; the loop takes whatever it may have
+  // grown by meanwhile.
+  content.resize(static_cast<std::size_t>(FSIZE(fd)));
+  content.resize(FREAD(fd, content.data(), content.size()));
   char block[65536];
   for (std::size_t n; (n = FREAD(fd, block, sizeof block)) > 0;) content.append(block, n);
   FCLOSE(fd);
