@@ -17,6 +17,7 @@
 #include "app/text_helpers.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
+#include "platform/memory_advice.h"
 
 namespace {
 
@@ -309,12 +310,13 @@ void apply_prefix(const ChunkResult& r, Table& games) {
   }
 }
 
-// Room for the rows still to come, guessed from the first chunk; what is
-// reserved and never written costs no memory.
-void reserve_for_file(Table& games, std::uint32_t rows, long long scanned, long long size) {
-  if (scanned <= 0) return;
-  double guess = 1.25 * rows * (static_cast<double>(size) / static_cast<double>(scanned));
-  games.reserve(static_cast<std::uint32_t>(std::min(guess, static_cast<double>(UINT32_MAX / 2))));
+// The rows of the whole file, guessed from those of its first bytes; room
+// for a quarter more is reserved, which costs no memory until written.
+std::uint64_t reserve_for_file(Table& games, std::uint32_t rows, long long scanned, long long size) {
+  if (scanned <= 0) return rows;
+  double guess = std::min(rows * (static_cast<double>(size) / static_cast<double>(scanned)), UINT32_MAX / 4.0);
+  games.reserve(static_cast<std::uint32_t>(1.25 * guess));
+  return static_cast<std::uint64_t>(guess);
 }
 
 // Fills the games table of the current work area from the open file.
@@ -334,14 +336,17 @@ void sweep(int handle, const ImportOptions& options) {
   std::vector<std::unique_ptr<ChunkScanner>> scanners;
   for (unsigned w = 0; w < std::max(workers, 1u); ++w)
     scanners.push_back(std::make_unique<ChunkScanner>(handle, size, options.piece_bytes));
-  ChunkPipeline pipeline(chunks, workers, workers + 2, [&](unsigned w, std::size_t k, ChunkResult& out) {
+  ChunkPipeline pipeline(chunks, workers, 2 * workers + 2, [&](unsigned w, std::size_t k, ChunkResult& out) {
     long long begin = static_cast<long long>(k) * chunk;
     scanners[w]->scan(begin, std::min(size, begin + chunk), out);
   });
 
-  // The games table's memory is made resident some way ahead of the rows, on
-  // all cores: first writes to fresh memory are what a big table costs most.
-  std::uint64_t prefaulted = 0;  // rows
+  // The games table's memory is made resident some way ahead of the rows, up
+  // to the rows the file seems to hold, on all cores while the merge goes
+  // on: first writes to fresh memory are what a big table costs most.  The
+  // table never grows while its room is being made resident.
+  std::uint64_t prefaulted = 0, expected = 0;  // rows
+  std::jthread populating;
   for (std::size_t k = 0; k < chunks; ++k) {
     const ChunkResult& r = pipeline.wait(k);
     if (r.first_line != kNoLine) {
@@ -350,19 +355,24 @@ void sweep(int handle, const ImportOptions& options) {
         // The plain import takes over from the chunk's first line and raises
         // the error where the line-by-line import raises it.
         pipeline.stop();
+        populating = {};
         FSEEK(handle, r.first_line);
         import_pgn_lines(handle);
         return;
       }
       if (have_row) apply_prefix(r, *games);
       if (!have_row && r.rows.row_count() > 0)
-        reserve_for_file(*games, r.rows.row_count(), std::min(size, static_cast<long long>(k + 1) * chunk), size);
+        expected = reserve_for_file(*games, r.rows.row_count(),
+                                    std::min(size, static_cast<long long>(k + 1) * chunk), size);
       std::uint64_t needed = games->row_count() + r.rows.row_count();
       if (needed > prefaulted) {
+        populating = {};
         std::uint64_t ahead = std::max<std::uint64_t>(kPrefaultRows, 8ull * r.rows.row_count());
-        games->prefault_rows(static_cast<std::uint32_t>(needed - games->row_count() + ahead), cores);
-        prefaulted = needed + ahead;
+        prefaulted = std::max(needed, std::min(needed + ahead, expected));
+        auto [room, bytes] = games->room_for(static_cast<std::uint32_t>(prefaulted - games->row_count()));
+        populating = std::jthread(populate_memory, room, bytes, cores);
       }
+      if (needed > games->room_rows()) populating = {};
       games->append_rows(r.rows);
     }
     pipeline.release(k);

@@ -13,7 +13,7 @@
 
 struct ImportOptions {
   std::size_t chunk_bytes = 0;         // 0: chosen from the file size and the cores
-  std::size_t piece_bytes = 1u << 20;  // bytes read at once
+  std::size_t piece_bytes = 256u << 10;  // bytes read at once: a buffer that stays in the cache
   unsigned threads = 0;                // 0: every core
 };
 

@@ -195,12 +195,19 @@ bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsig
 }
 
 void store_tally(const std::vector<PlayerTotals>& players) {
-  if (Table* t = db_table()) t->reserve(static_cast<std::uint32_t>(players.size()));
+  Table* table = db_table();
+  if (!table) return;
+  // Built apart and appended at once: the rows read as the assignments one
+  // by one would leave them, and the look-up order takes them in on its
+  // next use.
+  Table rows(kPlayersTable, players_fields());
+  rows.reserve(static_cast<std::uint32_t>(players.size()));
   for (const PlayerTotals& p : players) {
-    db_append_blank();
-    field_put(PLAYER_NAME, std::string_view(p.name, kNameWidth));
-    field_put(PLAYER_ELO, Number::integer(p.elo));
-    field_put(PLAYER_GAMES, Number::integer(p.games));
-    field_put(PLAYER_SUM, Number::integer(p.sum));
+    std::uint32_t row = rows.append_blank();
+    rows.put_text(row, PLAYER_NAME, std::string_view(p.name, kNameWidth));
+    rows.put_number(row, PLAYER_ELO, Number::integer(p.elo));
+    rows.put_number(row, PLAYER_GAMES, Number::integer(p.games));
+    rows.put_number(row, PLAYER_SUM, Number::integer(p.sum));
   }
+  table->append_rows(rows);
 }

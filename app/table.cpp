@@ -47,10 +47,10 @@ void Table::reserve(std::uint32_t rows) {
   if (data_.capacity() >= (std::size_t(4) << 20)) advise_huge_pages(data_.data(), data_.capacity());
 }
 
-void Table::prefault_rows(std::uint32_t rows, unsigned threads) {
+std::pair<void*, std::size_t> Table::room_for(std::uint32_t rows) {
   std::size_t bytes = std::size_t(rows) * record_size_;
   if (data_.size() + bytes > data_.capacity()) reserve(static_cast<std::uint32_t>(rows_ + rows));
-  populate_memory(data_.data() + data_.size(), bytes, threads);
+  return {data_.data() + data_.size(), bytes};
 }
 
 void Table::discard_rows() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/text_helpers.h"
@@ -38,9 +39,12 @@ class Table {
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
   void reserve(std::uint32_t rows);
-  // Room for `rows` more rows, its memory made resident ahead of their
-  // writes on `threads` threads (platform/memory_advice.h).
-  void prefault_rows(std::uint32_t rows, unsigned threads);
+  // Makes room for `rows` more rows and gives the memory they will take, for
+  // a caller that has it made resident ahead of the writes
+  // (platform/memory_advice.h); valid until the table grows past its room.
+  std::pair<void*, std::size_t> room_for(std::uint32_t rows);
+  // The rows that fit before the table must grow.
+  std::uint64_t room_rows() const { return data_.capacity() / record_size_; }
   // Empties a scratch table for its next use, keeping its memory.  The run's
   // own tables are never emptied: they only grow until they are dropped.
   void discard_rows();

@@ -8,6 +8,7 @@
 
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
+#include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
@@ -45,6 +46,12 @@ Players players_of(const std::string& file, const std::function<void()>& aggrega
     }
     if (p.error.empty()) {
       EXPECT_TRUE(t->eof());
+      // The look-up order finds every player under his key.
+      Table* players = db_table();
+      for (std::uint32_t r = 0; r < players->row_count(); ++r) {
+        ASSERT_TRUE(db_seek(LOWER(players->text(r, PLAYER_NAME))));
+        EXPECT_EQ(players->current(), r);
+      }
     }
   }
   db_close_all();
