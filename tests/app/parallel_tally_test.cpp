@@ -49,7 +49,7 @@ Players players_of(const std::string& file, const std::function<void()>& aggrega
       // The look-up order finds every player under his key.
       Table* players = db_table();
       for (std::uint32_t r = 0; r < players->row_count(); ++r) {
-        ASSERT_TRUE(db_seek(LOWER(players->text(r, PLAYER_NAME))));
+        EXPECT_TRUE(db_seek(LOWER(players->text(r, PLAYER_NAME))));
         EXPECT_EQ(players->current(), r);
       }
     }
