@@ -49,13 +49,14 @@ sanitizer_environment() {
 # the corpus kept in the repository; new inputs go to DIR/fuzz-corpus, a
 # failing one to DIR/fuzz-artifacts.  Fails when the target does.
 fuzz() {
-  local dir=$1 seconds=$2 root
+  local dir=$1 seconds=$2 root inputs=()
   root=$(pwd)
   mkdir -p "$dir/fuzz-corpus" "$dir/fuzz-artifacts"
+  for d in fuzz/seeds fuzz/corpus; do [ -d "$d" ] && inputs+=("$d"); done
   echo "Fuzzing the performance run for ${seconds} s"
   if ! "$dir/fuzz/pgn_run_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=30 -rss_limit_mb=4096 \
       -artifact_prefix="$root/$dir/fuzz-artifacts/" -print_final_stats=1 \
-      "$dir/fuzz-corpus" fuzz/seeds fuzz/corpus > "$dir/fuzz.log" 2>&1; then
+      "$dir/fuzz-corpus" "${inputs[@]}" > "$dir/fuzz.log" 2>&1; then
     tail -n 60 "$dir/fuzz.log"
     echo "The fuzz run failed; the input is in $dir/fuzz-artifacts" >&2
     return 1
