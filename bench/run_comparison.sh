@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# bench/run_comparison.sh [BUILD_DIR]
+# The performance figures of the README, measured side by side in one run:
+# generates files of 70, 350 and 700 MB under the temporary folder (kept for
+# the next run), warms the page cache, and times `wc -l`, Debian's
+# pgn-extract and the performance run on each; checks that the fast path's
+# report is the plain path's on the smaller file; times the report's write
+# into oEditor on the offscreen platform.  Prints a Markdown table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-perf}
+RUNS=${RUNS:-5}
+TMP=${TMPDIR:-/tmp}
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target performance_bench generate_pgn compare_paths editor_write_bench > /dev/null
+
+PGN_EXTRACT=$(command -v pgn-extract || true)
+[ -z "$PGN_EXTRACT" ] && [ -x /usr/games/pgn-extract ] && PGN_EXTRACT=/usr/games/pgn-extract
+if [ -z "$PGN_EXTRACT" ]; then
+  if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi
+  $SUDO apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pgn-extract > /dev/null
+  PGN_EXTRACT=/usr/games/pgn-extract
+fi
+
+SMALL=$TMP/velmora-bench-100k.pgn
+MIDDLE=$TMP/velmora-bench-500k.pgn
+LARGE=$TMP/velmora-bench-1m.pgn
+[ -s "$SMALL" ] || "$BUILD/bench/generate_pgn" "$SMALL" 100000 20000 lf
+[ -s "$MIDDLE" ] || "$BUILD/bench/generate_pgn" "$MIDDLE" 500000 20000 lf
+[ -s "$LARGE" ] || "$BUILD/bench/generate_pgn" "$LARGE" 1000000 20000 lf
+
+WORK=$(mktemp -d)  # temp.txt lands here
+trap 'rm -rf "$WORK"' EXIT
+
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+seconds_of() {  # the wall time of one run of the command
+  local start end
+  start=$(date +%s.%N)
+  "$@" > /dev/null 2>&1
+  end=$(date +%s.%N)
+  calc "$end - $start"
+}
+smaller() { if [ -z "$1" ] || [ "$(calc "$2 < $1")" != "0.000000" ]; then echo "$2"; else echo "$1"; fi; }
+
+echo "| file | size | games | wc -l | pgn-extract -s -7 | run (process) | run (in process) | process / wc -l | pgn-extract / process | peak RSS | RSS bound |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+for file in "$SMALL" "$MIDDLE" "$LARGE"; do
+  cat "$file" > /dev/null  # the page cache warm
+  size_mb=$(calc "$(stat -c %s "$file") / 1000000")
+  # wc -l and the run take turns, so that both meet the same load; the best
+  # of RUNS turns counts.
+  wc_s="" run_s="" inner_s=""
+  for ((i = 0; i < RUNS; i++)); do
+    wc_s=$(smaller "$wc_s" "$(seconds_of wc -l "$file")")
+    run_s=$(smaller "$run_s" "$(cd "$WORK" && seconds_of "$OLDPWD/$BUILD/bench/performance_bench" "$file")")
+    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$file")
+    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
+  done
+  wc_s=$(printf '%.3f' "$wc_s") run_s=$(printf '%.3f' "$run_s") inner_s=$(printf '%.3f' "$inner_s")
+  games=$(echo "$line" | awk '{print $7}')
+  rss=$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')
+  bound=$(calc "64 + 100 * $games / 1048576")
+  pe_s=$(printf '%.3f' "$(seconds_of "$PGN_EXTRACT" -s -7 "$file" -o /dev/null)")
+  printf '| %s | %.0f MB | %s | %s s | %s s | %s s | %s s | %.2f | %.1f | %s MiB | %.0f MiB |\n' \
+    "$(basename "$file")" "$size_mb" "$games" "$wc_s" "$pe_s" "$run_s" "$inner_s" \
+    "$(calc "$run_s / $wc_s")" "$(calc "$pe_s / $run_s")" "$rss" "$bound"
+done
+
+echo
+echo "Fast path against the plain path on $(basename "$SMALL"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$SMALL")"
+echo "Report into oEditor (offscreen), $(basename "$LARGE"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/editor_write_bench" "$LARGE" 2> /dev/null | tr '\n' ';')"
+echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
