@@ -25,8 +25,10 @@ constexpr long long kNoLine = -1;
 // A read near the end of a chunk goes this far past it, so that the chunk's
 // last line usually arrives whole.
 constexpr long long kReadPastEnd = 4096;
-// How many rows of the games table are made resident at a time, at least.
+// How many rows of the games table are made resident ahead of the merge.
 constexpr std::uint64_t kPrefaultRows = 1u << 18;
+// The most rows reserved from a guess.
+constexpr std::uint32_t kRoomCap = 1u << 24;
 
 // What one chunk gives.  Its lines are those that begin in it: after its
 // first CR or LF, unless the byte before the chunk ends a line.
@@ -311,11 +313,12 @@ void apply_prefix(const ChunkResult& r, Table& games) {
 }
 
 // The rows of the whole file, guessed from those of its first bytes; room
-// for a quarter more is reserved, which costs no memory until written.
+// for a quarter more is reserved, which costs no memory until written, up to
+// a gigabyte or so: a table larger still grows as it must.
 std::uint64_t reserve_for_file(Table& games, std::uint32_t rows, long long scanned, long long size) {
   if (scanned <= 0) return rows;
-  double guess = std::min(rows * (static_cast<double>(size) / static_cast<double>(scanned)), UINT32_MAX / 4.0);
-  games.reserve(static_cast<std::uint32_t>(1.25 * guess));
+  double guess = std::min(rows * (static_cast<double>(size) / static_cast<double>(scanned)), double(kRoomCap));
+  games.reserve(static_cast<std::uint32_t>(std::min(1.25 * guess, double(kRoomCap))));
   return static_cast<std::uint64_t>(guess);
 }
 
@@ -367,8 +370,7 @@ void sweep(int handle, const ImportOptions& options) {
       std::uint64_t needed = games->row_count() + r.rows.row_count();
       if (needed > prefaulted) {
         populating = {};
-        std::uint64_t ahead = std::max<std::uint64_t>(kPrefaultRows, 8ull * r.rows.row_count());
-        prefaulted = std::max(needed, std::min(needed + ahead, expected));
+        prefaulted = std::max(needed, std::min(needed + kPrefaultRows, expected));
         auto [room, bytes] = games->room_for(static_cast<std::uint32_t>(prefaulted - games->row_count()));
         populating = std::jthread(populate_memory, room, bytes, cores);
       }
