@@ -197,17 +197,14 @@ bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsig
 void store_tally(const std::vector<PlayerTotals>& players) {
   Table* table = db_table();
   if (!table) return;
-  // Built apart and appended at once: the rows read as the assignments one
-  // by one would leave them, and the look-up order takes them in on its
-  // next use.
-  Table rows(kPlayersTable, players_fields());
-  rows.reserve(static_cast<std::uint32_t>(players.size()));
+  // The table's own calls, as the assignments one by one would make them,
+  // without a work area's look-up for each.
+  table->reserve(static_cast<std::uint32_t>(table->row_count() + players.size()));
   for (const PlayerTotals& p : players) {
-    std::uint32_t row = rows.append_blank();
-    rows.put_text(row, PLAYER_NAME, std::string_view(p.name, kNameWidth));
-    rows.put_number(row, PLAYER_ELO, Number::integer(p.elo));
-    rows.put_number(row, PLAYER_GAMES, Number::integer(p.games));
-    rows.put_number(row, PLAYER_SUM, Number::integer(p.sum));
+    std::uint32_t row = table->append_blank();
+    table->put_text(row, PLAYER_NAME, std::string_view(p.name, kNameWidth));
+    table->put_number(row, PLAYER_ELO, Number::integer(p.elo));
+    table->put_number(row, PLAYER_GAMES, Number::integer(p.games));
+    table->put_number(row, PLAYER_SUM, Number::integer(p.sum));
   }
-  table->append_rows(rows);
 }
