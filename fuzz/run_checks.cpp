@@ -271,9 +271,10 @@ std::string check_run(std::string_view bytes) {
   std::string failure = check_lines(bytes, ref);
 #if VELMORA_FAST_IMPORT
   // The plain path against the reference; the fast path against the plain
-  // one: as performance_report takes it (the whole file in one piece, which
-  // its own 1 MB piece, zeroed on every run, only makes slower to fuzz; the
-  // entry itself on some inputs), and in small chunks and pieces.
+  // one: as performance_report takes it, but with a piece the size of the
+  // file (its own 1 MB piece, zeroed on every run, made most of the fuzzer's
+  // time), and in small chunks and pieces; performance_report itself on one
+  // input in 32.
   if (failure.empty()) {
     Outcome plain = outcome_of([](RunCounts* c) { return performance_report_plain(kInput, c); });
     failure = check_outcome(plain, ref);
@@ -287,7 +288,7 @@ std::string check_run(std::string_view bytes) {
       failure = "the fast path differs from the plain one";
     if (failure.empty() && !(outcome_of([&](RunCounts* c) { return fast_report(chunked, c); }) == plain))
       failure = "the fast path in small chunks differs from the plain one";
-    if (failure.empty() && bytes.size() % 8 == 0 &&
+    if (failure.empty() && bytes.size() % 32 == 0 &&
         !(outcome_of([](RunCounts* c) { return performance_report(kInput, c); }) == plain))
       failure = "performance_report differs from the plain path";
   }
