@@ -7,8 +7,12 @@
 
 int FOPEN(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return -1;
-  // O_NONBLOCK keeps the open itself from waiting on a pipe.
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // O_NONBLOCK keeps the open itself from waiting on a pipe.  O_NOATIME
+  // leaves even the file's access time as it was; the system grants it to
+  // the file's owner only, so anyone else opens the file without it.
+  const int mode = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(name.c_str(), mode | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(name.c_str(), mode);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
