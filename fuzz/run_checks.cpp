@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -264,7 +265,12 @@ std::string check_run(std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) return "cannot write the input";
   }
+  // An access time older than the last change, which a read would move.
   struct stat before {};
+  ::stat(kInput, &before);
+  timespec times[2] = {before.st_mtim, before.st_mtim};
+  times[0].tv_sec -= 2 * 86400;
+  ::utimensat(AT_FDCWD, kInput, times, 0);
   ::stat(kInput, &before);
   const ReferenceRun ref = reference_run(bytes);
 
@@ -299,8 +305,10 @@ std::string check_run(std::string_view bytes) {
 
   struct stat after {};
   ::stat(kInput, &after);
-  if (failure.empty() && (slurp(kInput) != bytes || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-                          after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_ino != before.st_ino))
+  auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (failure.empty() && (!same(after.st_atim, before.st_atim) || !same(after.st_mtim, before.st_mtim) ||
+                          !same(after.st_ctim, before.st_ctim) || after.st_ino != before.st_ino ||
+                          slurp(kInput) != bytes))
     failure = "the input file changed";
   return failure;
 }

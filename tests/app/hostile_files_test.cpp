@@ -133,15 +133,25 @@ Result run_in_child(Run run, const std::string& file) {
   return r;
 }
 
+// An access time a day older than the last change: the system's lazy rule
+// (relatime) would move it at the next read.
+void age_access_time(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  timespec times[2] = {st.st_mtim, st.st_mtim};
+  times[0].tv_sec -= 2 * 86400;
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 struct FileState {
   std::size_t size = 0, hash = 0;
-  timespec mtime{}, ctime{};
+  timespec atime{}, mtime{}, ctime{};
   ino_t inode = 0;
 };
 
 FileState state_of(const std::string& path) {
   FileState s;
-  int fd = ::open(path.c_str(), O_RDONLY);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOATIME);
   std::vector<char> block(1 << 20);
   for (ssize_t n; fd >= 0 && (n = ::read(fd, block.data(), block.size())) > 0;) {
     s.size += static_cast<std::size_t>(n);
@@ -150,16 +160,19 @@ FileState state_of(const std::string& path) {
   if (fd >= 0) ::close(fd);
   struct stat st {};
   ::stat(path.c_str(), &st);
+  s.atime = st.st_atim;
   s.mtime = st.st_mtim;
   s.ctime = st.st_ctim;
   s.inode = st.st_ino;
   return s;
 }
 
+bool same(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Bytes and all three times: reading the file moves not even its access time.
 bool same(const FileState& a, const FileState& b) {
-  return a.size == b.size && a.hash == b.hash && a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
-         a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
-         a.ctime.tv_nsec == b.ctime.tv_nsec;
+  return a.size == b.size && a.hash == b.hash && a.inode == b.inode && same(a.atime, b.atime) &&
+         same(a.mtime, b.mtime) && same(a.ctime, b.ctime);
 }
 
 std::string row(std::string name, int elo, int perf, int diff, int games) {
@@ -194,6 +207,7 @@ struct Case {
 void expect_case(const Case& c) {
   ScratchDir dir;
   write_file("in.pgn", c.content);
+  age_access_time("in.pgn");
   const FileState before = state_of("in.pgn");
   for (const Path& path : paths()) {
     SCOPED_TRACE(std::string(c.what) + " on " + path.name);
