@@ -61,5 +61,5 @@ fuzz() {
     echo "The fuzz run failed; the input is in $dir/fuzz-artifacts" >&2
     return 1
   fi
-  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$dir/fuzz.log"
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$dir/fuzz.log" || true
 }
