@@ -78,6 +78,7 @@ class Part {
     return e;
   }
   const std::vector<Entry>& entries() const { return entries_; }
+  void reserve(std::size_t players) { entries_.reserve(players); }
 
  private:
   void grow() {
@@ -130,6 +131,9 @@ void count_side(const Table& games, std::uint64_t side_index, std::uint32_t hash
 void count_part(const Table& games, const std::uint32_t* hashes, unsigned part, unsigned parts, Part& out) {
   constexpr std::size_t kBlock = 4096, kAhead = 8;
   const std::size_t sides = 2 * std::size_t(games.row_count());
+  // Room for the part's share of the sides, so that its players are never
+  // copied to fresh memory as they grow; reserved, it costs nothing unused.
+  out.reserve(std::min<std::size_t>(sides / parts + 64, std::size_t(1) << 18));
   std::uint64_t mine[kBlock];
   for (std::size_t from = 0; from < sides; from += kBlock) {
     std::size_t to = std::min(sides, from + kBlock), n = 0;

@@ -45,6 +45,11 @@ void Table::reserve(std::uint32_t rows) {
   if (bytes <= data_.capacity()) return;
   data_.reserve(bytes);
   if (data_.capacity() >= (std::size_t(4) << 20)) advise_huge_pages(data_.data(), data_.capacity());
+  for (Order& order : orders_) {
+    if (!order.key) continue;
+    order.keys.reserve(std::size_t(rows) * order.key_width);
+    order.sequence.reserve(rows);
+  }
 }
 
 std::pair<void*, std::size_t> Table::room_for(std::uint32_t rows) {
