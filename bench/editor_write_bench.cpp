@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       start = Clock::now();
       std::string back = from_qstring(units);
       double from_units = seconds_since(start);
-      std::printf("of the write: to UTF-16 %.3f s  setPlainText %.3f s  back to UTF-8 (the comparison) %.3f s\n",
+      std::printf("of the write: to UTF-16 %.3f s  Qt's setPlainText, one block a line, for comparison %.3f s  back to UTF-8 (the comparison) %.3f s\n",
                   to_units, taking, from_units);
     } catch (const RunTimeException& e) {
       std::printf("%s\n", e.what());

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,33 @@ int units_of(const QString& typed) {
   }
   return n;
 }
+
+// Qt's document costs about as much per block as the whole performance run
+// spends per report row, so a report of tens of thousands of rows is shown
+// in blocks of this many lines, joined by line separators that show as line
+// breaks all the same.
+constexpr int kLinesPerBlock = 32;
+
+// `text` with its line ends (CR LF, LF or CR) made line separators, and
+// every kLinesPerBlock-th a block break.
+QString grouped_lines(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  int lines = 0;
+  const QChar* c = text.constData();
+  const QChar* end = c + text.size();
+  for (; c < end; ++c) {
+    if (*c != u'\r' && *c != u'\n') {
+      shown += *c;
+      continue;
+    }
+    if (*c == u'\r' && c + 1 < end && c[1] == u'\n') ++c;
+    shown += ++lines % kLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+  }
+  return shown;
+}
+
+int line_separators(const QTextBlock& block) { return static_cast<int>(block.text().count(QChar::LineSeparator)); }
 
 }  // namespace
 
@@ -47,7 +75,7 @@ void TextBox::write(const QString& text) {
 EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_typed_(max_typed) {}
 
 QString EditBox::value() const {
-  // The document turns CR LF, LF and CR alike into block breaks; while the
+  // The document turns CR LF, LF and CR alike into line breaks; while the
   // user has not changed it, the written text is the exact value.
   if (!document()->isModified()) return written_;
   QString text;
@@ -61,7 +89,12 @@ QString EditBox::value() const {
 
 void EditBox::write(const QString& text) {
   written_ = text;
-  setPlainText(text);
+  setPlainText(grouped_lines(text));
+  // The layout learns a block's lines only when it lays the block out; told
+  // ahead, the scroll bar spans every line from the start.
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) b.setLineCount(1 + line_separators(b));
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  emit layout->documentSizeChanged(layout->documentSize());
   document()->setModified(false);
   moveCursor(QTextCursor::Start);
   horizontalScrollBar()->setValue(0);
@@ -70,8 +103,10 @@ void EditBox::write(const QString& text) {
 
 int EditBox::length() const {
   if (!document()->isModified()) return static_cast<int>(written_.size());
-  // Each block break stands for CR LF.
-  return document()->characterCount() - 1 + document()->blockCount() - 1;
+  // Each block break and each line separator stands for CR LF.
+  int separators = 0;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) separators += line_separators(b);
+  return document()->characterCount() - 1 + document()->blockCount() - 1 + separators;
 }
 
 bool EditBox::room_for(const QString& typed) const {

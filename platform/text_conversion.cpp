@@ -36,12 +36,10 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-}  // namespace
-
-std::u16string utf8_to_utf16(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));  // npos keeps it whole
-  std::u16string out;
-  out.reserve(bytes.size());
+// Writes the units of `bytes` to `out`, which has room for one unit a byte
+// (no byte yields more); gives the count written.
+std::size_t convert_to_units(std::string_view bytes, char16_t* out) {
+  char16_t* const start = out;
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
@@ -49,7 +47,7 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
     ++i;
     const int want = continuation_count(lead);
     if (want == 0) {
-      out += static_cast<char16_t>(lead);
+      *out++ = static_cast<char16_t>(lead);
       continue;
     }
     // The full value is kept for the four-byte case; the others keep 16 bits.
@@ -63,12 +61,29 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
     if (got < want && i >= n) break;  // still open at the end: nothing
     if (got == want && lead <= 0xF4 && want == 3 && value >= 0x10000 && value <= 0x10FFFF) {
       value -= 0x10000;
-      out += static_cast<char16_t>(0xD800 | (value >> 10));
-      out += static_cast<char16_t>(0xDC00 | (value & 0x3FF));
+      *out++ = static_cast<char16_t>(0xD800 | (value >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 | (value & 0x3FF));
       continue;
     }
-    out += static_cast<char16_t>(value & 0xFFFF);
+    *out++ = static_cast<char16_t>(value & 0xFFFF);
   }
+  return static_cast<std::size_t>(out - start);
+}
+
+std::string_view before_zero_byte(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+bool all_ascii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::u16string utf8_to_utf16(std::string_view bytes) {
+  bytes = before_zero_byte(bytes);
+  std::u16string out(bytes.size(), u'\0');
+  out.resize(convert_to_units(bytes, out.data()));
   return out;
 }
 
@@ -86,9 +101,14 @@ std::string utf16_to_utf8(std::u16string_view units) {
   return out;
 }
 
+// A report is mostly ASCII, where each byte is its own unit: Qt widens that
+// far faster than the general loop.
 QString to_qstring(std::string_view utf8) {
-  const std::u16string units = utf8_to_utf16(utf8);
-  return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+  utf8 = before_zero_byte(utf8);
+  if (all_ascii(utf8)) return QString::fromLatin1(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  QString out(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);
+  out.resize(static_cast<qsizetype>(convert_to_units(utf8, reinterpret_cast<char16_t*>(out.data()))));
+  return out;
 }
 
 std::string from_qstring(const QString& text) {

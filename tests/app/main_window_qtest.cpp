@@ -1,5 +1,6 @@
 // The main window, its controls, the value rules and the two actions, driven
 // as a user would through Qt's test tools on the offscreen platform.
+#include <algorithm>
 #include "app/tournament_rating.h"  // before Qt: a table member is named like a Qt keyword
 #include "platform/fatal_error.h"
 #include "platform/window_kit.h"
@@ -334,6 +335,11 @@ void MainWindowTest::long_report_goes_in_whole() {
   const std::string report = get_value(kForm, "oEditor");
   QVERIFY(report.size() > 64000 * 3);
   QCOMPARE(report, performance_report("many.pgn"));
+  // Shown in blocks of many lines, and still the scroll bar spans every line
+  // before any of them is laid out.
+  const int lines = static_cast<int>(std::count(report.begin(), report.end(), '\n')) + 1;
+  QCOMPARE(editor()->document()->lineCount(), lines);
+  QVERIFY(editor()->verticalScrollBar()->maximum() > lines - 40);
 }
 
 void MainWindowTest::browse_moves_the_current_directory() {
