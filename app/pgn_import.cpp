@@ -52,7 +52,12 @@ void import_pgn_plain(const std::string& file_name) {
   db_select("1");
   db_use(kGamesTable);
   FSEEK(handle, 0);
-  import_pgn_lines(handle);
+  try {
+    import_pgn_lines(handle);
+  } catch (...) {
+    FCLOSE(handle);  // a caller that goes on after the error keeps no handle
+    throw;
+  }
   FCLOSE(handle);
 }
 
