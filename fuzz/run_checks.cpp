@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -257,9 +258,19 @@ std::string fast_report(const ImportOptions& options, RunCounts* counts) {
 }
 #endif
 
+// Open file handles of the process: a run leaves none behind, whatever
+// way it ends.
+int open_handles() {
+  int n = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
 }  // namespace
 
 std::string check_run(std::string_view bytes) {
+  const int handles = open_handles();
   {
     std::ofstream out(kInput, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -303,6 +314,7 @@ std::string check_run(std::string_view bytes) {
     failure = check_outcome(outcome_of([](RunCounts* c) { return performance_report(kInput, c); }), ref);
 #endif
 
+  if (failure.empty() && open_handles() != handles) failure = "a run left a file handle open";
   struct stat after {};
   ::stat(kInput, &after);
   auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
