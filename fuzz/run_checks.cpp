@@ -1,12 +1,14 @@
 #include "fuzz/run_checks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -258,19 +260,21 @@ std::string fast_report(const ImportOptions& options, RunCounts* counts) {
 }
 #endif
 
-// Open file handles of the process: a run leaves none behind, whatever
-// way it ends.
-int open_handles() {
+// Open file handles and threads of the process: a run leaves none behind,
+// whatever way it ends.
+int entries(const char* folder) {
   int n = 0;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
   return n;
 }
+int open_handles() { return entries("/proc/self/fd"); }
+int threads() { return entries("/proc/self/task"); }
 
 }  // namespace
 
 std::string check_run(std::string_view bytes) {
-  const int handles = open_handles();
+  const int handles = open_handles(), running = threads();
   {
     std::ofstream out(kInput, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -315,6 +319,11 @@ std::string check_run(std::string_view bytes) {
 #endif
 
   if (failure.empty() && open_handles() != handles) failure = "a run left a file handle open";
+  // A joined thread may stay listed for a moment after it has ended.
+  for (int wait = 0; failure.empty() && threads() != running; ++wait) {
+    if (wait == 200) failure = "a run left a thread running";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   struct stat after {};
   ::stat(kInput, &after);
   auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
