@@ -70,13 +70,13 @@ const char* last_line_end(const char* p, std::size_t n) {
 class ChunkScanner {
  public:
   ChunkScanner(int handle, long long size, std::size_t piece)
-      : handle_(handle), size_(size), piece_(std::max<std::size_t>(piece, 1)), buffer_(piece_) {}
+      : handle_(handle), size_(size), piece_(std::max<std::size_t>(piece, 1)), buffer_(new char[piece_]) {}
 
   void scan(long long begin, long long end, ChunkResult& out);
 
  private:
   std::size_t read(long long at, std::size_t want) {
-    return FREAD_AT(handle_, at, buffer_.data(), std::min(want, buffer_.size()));
+    return FREAD_AT(handle_, at, buffer_.get(), std::min(want, piece_));
   }
   long long first_line(long long begin, long long end);
   void scan_lines(const char* data, std::size_t n, long long limit);
@@ -87,7 +87,7 @@ class ChunkScanner {
   int handle_;
   long long size_;
   std::size_t piece_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not zeroed: only the bytes read are looked at
   std::string scratch_, value_;
   ChunkResult* out_ = nullptr;
   bool stopped_ = false;
@@ -100,7 +100,7 @@ long long ChunkScanner::first_line(long long begin, long long end) {
   for (long long at = begin - 1; at < end - 1;) {
     std::size_t n = read(at, static_cast<std::size_t>(end - 1 - at));
     if (n == 0) return kNoLine;
-    if (const char* stop = first_line_end(buffer_.data(), n)) return at + (stop - buffer_.data()) + 1;
+    if (const char* stop = first_line_end(buffer_.get(), n)) return at + (stop - buffer_.get()) + 1;
     at += static_cast<long long>(n);
   }
   return kNoLine;
@@ -114,7 +114,7 @@ void ChunkScanner::scan(long long begin, long long end, ChunkResult& out) {
     std::size_t want = static_cast<std::size_t>(std::min<long long>(size_ - pos, end - pos + kReadPastEnd));
     std::size_t n = read(pos, want);
     if (n == 0) break;
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     const char* last = last_line_end(data, n);
     if (!last) {
       if (pos + static_cast<long long>(n) >= size_) {  // the file's last line, with no line end
@@ -162,12 +162,12 @@ long long ChunkScanner::long_line(long long at) {
   for (long long off = at; off < size_;) {
     std::size_t n = read(off, static_cast<std::size_t>(size_ - off));
     if (n == 0) break;
-    if (const char* stop = first_line_end(buffer_.data(), n)) {
-      text.feed(std::string_view(buffer_.data(), static_cast<std::size_t>(stop - buffer_.data())));
-      next = off + (stop - buffer_.data()) + 1;
+    if (const char* stop = first_line_end(buffer_.get(), n)) {
+      text.feed(std::string_view(buffer_.get(), static_cast<std::size_t>(stop - buffer_.get())));
+      next = off + (stop - buffer_.get()) + 1;
       break;
     }
-    text.feed(std::string_view(buffer_.data(), n));
+    text.feed(std::string_view(buffer_.get(), n));
     off += static_cast<long long>(n);
   }
   text.finish();
