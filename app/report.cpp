@@ -36,26 +36,13 @@ void append_number(std::string& out, std::int64_t value) {
   out.append(p, end);
 }
 
-[[noreturn]] void raise_file_error(int gen_code, int sub_code, const char* description, const std::string& name,
-                                   int posix_errno) {
-  RunTimeError e;
-  e.gen_code = gen_code;
-  e.subsystem = "TERM";
-  e.sub_code = sub_code;
-  e.description = description;
-  e.file_name = name;
-  e.os_code = dos_error_code(posix_errno);
-  e.can_retry = true;
-  e.can_default = true;
-  raise_error(e);
-}
 
 }  // namespace
 
 void list_to_file(const std::string& file_name) {
   int os_error = 0;
   int handle = FCREATE(file_name, &os_error);
-  if (handle < 0) raise_file_error(EG_CREATE, 2015, "Create error", file_name, os_error);
+  if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
 
   std::string rows;
   if (Table* t = db_table()) rows.reserve(std::size_t(t->row_count()) * 53 + 1);
@@ -73,7 +60,7 @@ void list_to_file(const std::string& file_name) {
   // as complete, so a failed write is an error like a failed create.
   bool written = FWRITE_ALL(handle, rows, &os_error);
   FCLOSE(handle);
-  if (!written) raise_file_error(EG_WRITE, 2016, "Write error", file_name, os_error);
+  if (!written) raise_error(file_error(EG_WRITE, 2016, "Write error", file_name, dos_error_code(os_error)));
 }
 
 void append_list_block(std::string& report, Ranking ranking) {

@@ -97,7 +97,7 @@ void Table::put_text(std::uint32_t row, int field, std::string_view value) {
 
 void Table::put_number(std::uint32_t row, int field, const Number& value) {
   std::int64_t stored;
-  if (!number_for_field(value, fields_[field].width, &stored)) raise_data_width_error(upper_names_[field]);
+  if (!number_for_field(value, fields_[field].width, &stored)) raise_error(data_width_error(upper_names_[field]));
   std::memcpy(cell(row, field), &stored, sizeof stored);
 }
 
@@ -216,13 +216,3 @@ void Table::close() {
   cursor_ = 0;
 }
 
-void raise_data_width_error(const std::string& field_upper) {
-  RunTimeError e;
-  e.gen_code = EG_DATAWIDTH;
-  e.subsystem = "DBFNTX";
-  e.sub_code = 1021;
-  e.description = "Data width error";
-  e.operation = field_upper;
-  e.can_default = true;
-  raise_error(e);
-}

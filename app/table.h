@@ -116,5 +116,3 @@ class Table {
   std::size_t cursor_ = 0;  // position of current_ in the controlling sequence
 };
 
-// The data-width error of a numeric field.
-[[noreturn]] void raise_data_width_error(const std::string& field_upper);

@@ -17,6 +17,30 @@ std::string error_text(const RunTimeError& e) {
   return text;
 }
 
+RunTimeError data_width_error(std::string field_upper) {
+  RunTimeError e;
+  e.gen_code = EG_DATAWIDTH;
+  e.subsystem = "DBFNTX";
+  e.sub_code = 1021;
+  e.description = "Data width error";
+  e.operation = std::move(field_upper);
+  e.can_default = true;
+  return e;
+}
+
+RunTimeError file_error(int gen_code, int sub_code, std::string description, std::string file_name, int os_code) {
+  RunTimeError e;
+  e.gen_code = gen_code;
+  e.subsystem = "TERM";
+  e.sub_code = sub_code;
+  e.description = std::move(description);
+  e.file_name = std::move(file_name);
+  e.os_code = os_code;
+  e.can_retry = true;
+  e.can_default = true;
+  return e;
+}
+
 void raise_error(const RunTimeError& error) { throw RunTimeException(error); }
 
 double rt_divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }

@@ -47,5 +47,10 @@ std::string error_text(const RunTimeError& error);
 // Generic codes that the tool's errors carry.
 enum : int { EG_CREATE = 20, EG_WRITE = 24, EG_DATAWIDTH = 34 };
 
+// The errors a run can raise: a number too wide for its field (named in upper
+// case), and a file that cannot be created or written (DOS error code).
+RunTimeError data_width_error(std::string field_upper);
+RunTimeError file_error(int gen_code, int sub_code, std::string description, std::string file_name, int os_code);
+
 // Division as the error handler defines it: by zero gives 0.
 double rt_divide(double dividend, double divisor);

@@ -15,15 +15,7 @@ namespace {
 
 using ::testing::ExitedWithCode;
 
-RunTimeError width_error() {
-  RunTimeError e;
-  e.gen_code = EG_DATAWIDTH;
-  e.subsystem = "DBFNTX";
-  e.sub_code = 1021;
-  e.description = "Data width error";
-  e.operation = "PERF";
-  return e;
-}
+RunTimeError width_error() { return data_width_error("PERF"); }
 
 const char kChain[] = "Called from PROCEDI(112)<CR><LF>Called from (b)MAIN(48)<CR><LF>Called from MAIN(61)<CR><LF>";
 

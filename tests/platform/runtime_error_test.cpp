@@ -8,26 +8,7 @@
 
 namespace {
 
-RunTimeError data_width_error(const char* field) {
-  RunTimeError e;
-  e.gen_code = EG_DATAWIDTH;
-  e.subsystem = "DBFNTX";
-  e.sub_code = 1021;
-  e.description = "Data width error";
-  e.operation = field;
-  return e;
-}
-
-RunTimeError create_error(int os_code) {
-  RunTimeError e;
-  e.gen_code = EG_CREATE;
-  e.subsystem = "TERM";
-  e.sub_code = 2015;
-  e.description = "Create error";
-  e.file_name = "temp.txt";
-  e.os_code = os_code;
-  return e;
-}
+RunTimeError create_error(int os_code) { return file_error(EG_CREATE, 2015, "Create error", "temp.txt", os_code); }
 
 TEST(ErrorText, TheTwoErrorsOfARun) {
   EXPECT_EQ(error_text(data_width_error("PERF")), "Error DBFNTX/1021  Data width error: PERF");
