@@ -25,5 +25,9 @@ void import_pgn_fast(const std::string& file_name, const ImportOptions& options 
 // performance_report fills it.
 void import_and_aggregate(const std::string& file_name, RunCounts* counts, const ImportOptions& options);
 
+// performance_report with the fast import's options chosen by the caller.
+std::string performance_report_with(const std::string& file_name, const ImportOptions& options,
+                                    RunCounts* counts = nullptr);
+
 // The performance run on the plain path, the reference for the fast one.
 std::string performance_report_plain(const std::string& file_name, RunCounts* counts = nullptr);

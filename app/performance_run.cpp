@@ -19,19 +19,13 @@ void release_tables() {
   db_drop(kPlayersTable);
 }
 
-std::string run(const std::string& file_name, RunCounts* counts, bool plain) {
+// The run around the step that fills both tables: the four lists into the
+// report, then the tables released, also when an error leaves the run.
+template <class FillTables>
+std::string run(FillTables fill_tables) {
   std::string report;
   try {
-    if (plain)
-      import_pgn_plain(file_name);
-    else
-      import_pgn(file_name);
-    if (counts) counts->games = db_table()->row_count();
-    if (plain)
-      aggregate_players_plain();
-    else
-      aggregate_players();
-    if (counts) counts->players = db_table()->row_count();
+    fill_tables();
     // The report's length is known: 846 bytes and 212 for each player.  Its
     // memory is made resident on all cores (platform/memory_advice.h).
     report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
@@ -54,9 +48,18 @@ std::string run(const std::string& file_name, RunCounts* counts, bool plain) {
 }  // namespace
 
 std::string performance_report(const std::string& file_name, RunCounts* counts) {
-  return run(file_name, counts, false);
+  return performance_report_with(file_name, {}, counts);
+}
+
+std::string performance_report_with(const std::string& file_name, const ImportOptions& options, RunCounts* counts) {
+  return run([&] { import_and_aggregate(file_name, counts, options); });
 }
 
 std::string performance_report_plain(const std::string& file_name, RunCounts* counts) {
-  return run(file_name, counts, true);
+  return run([&] {
+    import_pgn_plain(file_name);
+    if (counts) counts->games = db_table()->row_count();
+    aggregate_players_plain();
+    if (counts) counts->players = db_table()->row_count();
+  });
 }

@@ -20,13 +20,7 @@
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
 
-// The fast import path, where the tree has one, is checked against the plain.
-#if __has_include("app/parallel_import.h")
 #include "app/parallel_import.h"
-#include "app/ranked_orders.h"
-#include "app/work_areas.h"
-#define VELMORA_FAST_IMPORT 1
-#endif
 
 namespace {
 
@@ -235,31 +229,6 @@ std::string check_outcome(const Outcome& o, const ReferenceRun& ref) {
   return o.failed ? check_error(o.error, ref) : check_report(o.report, o.list_file, o.counts, ref);
 }
 
-#if VELMORA_FAST_IMPORT
-// The run as performance_report makes it, with the fast import's options
-// chosen here.
-std::string fast_report(const ImportOptions& options, RunCounts* counts) {
-  std::string report;
-  try {
-    import_and_aggregate(kInput, counts, options);
-    for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
-      create_ranking(r);
-      list_to_file(kListFile);
-      append_list_block(report, r);
-    }
-  } catch (...) {
-    db_close_all();
-    db_drop(kGamesTable);
-    db_drop(kPlayersTable);
-    throw;
-  }
-  db_close_all();
-  db_drop(kGamesTable);
-  db_drop(kPlayersTable);
-  return report;
-}
-#endif
-
 // Open file handles and threads of the process: a run leaves none behind,
 // whatever way it ends.
 int entries(const char* folder) {
@@ -290,12 +259,9 @@ std::string check_run(std::string_view bytes) {
   const ReferenceRun ref = reference_run(bytes);
 
   std::string failure = check_lines(bytes, ref);
-#if VELMORA_FAST_IMPORT
   // The plain path against the reference; the fast path against the plain
-  // one: as performance_report takes it, but with a piece the size of the
-  // file (its own 1 MB piece, zeroed on every run, made most of the fuzzer's
-  // time), and in small chunks and pieces; performance_report itself on one
-  // input in 32.
+  // one: with a piece the size of the file, and in small chunks and pieces;
+  // performance_report itself, with its default options, on one input in 32.
   if (failure.empty()) {
     Outcome plain = outcome_of([](RunCounts* c) { return performance_report_plain(kInput, c); });
     failure = check_outcome(plain, ref);
@@ -305,18 +271,14 @@ std::string check_run(std::string_view bytes) {
     chunked.chunk_bytes = 1 + bytes.size() % 97;
     chunked.piece_bytes = 1 + bytes.size() % 53;
     chunked.threads = bytes.size() % 4 == 0 ? 2 : 1;
-    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return fast_report(whole, c); }) == plain))
+    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return performance_report_with(kInput, whole, c); }) == plain))
       failure = "the fast path differs from the plain one";
-    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return fast_report(chunked, c); }) == plain))
+    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return performance_report_with(kInput, chunked, c); }) == plain))
       failure = "the fast path in small chunks differs from the plain one";
     if (failure.empty() && bytes.size() % 32 == 0 &&
         !(outcome_of([](RunCounts* c) { return performance_report(kInput, c); }) == plain))
       failure = "performance_report differs from the plain path";
   }
-#else
-  if (failure.empty())
-    failure = check_outcome(outcome_of([](RunCounts* c) { return performance_report(kInput, c); }), ref);
-#endif
 
   if (failure.empty() && open_handles() != handles) failure = "a run left a file handle open";
   // A joined thread may stay listed for a moment after it has ended.

@@ -5,30 +5,11 @@
 #include <string>
 
 #include "app/parallel_import.h"
-#include "app/ranked_orders.h"
-#include "app/report.h"
 #include "app/tournament_rating.h"
-#include "app/work_areas.h"
 #include "bench/pgn_generator.h"
 #include "support/test_support.h"
 
 namespace {
-
-// The run as performance_report makes it, with the fast import's options
-// chosen here.
-std::string report_with(const std::string& file, const ImportOptions& options, RunCounts* counts) {
-  import_and_aggregate(file, counts, options);
-  std::string report;
-  for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
-    create_ranking(r);
-    list_to_file(kListFile);
-    append_list_block(report, r);
-  }
-  db_close_all();
-  db_drop(kGamesTable);
-  db_drop(kPlayersTable);
-  return report;
-}
 
 class GeneratedFileTest : public testing::Test {
  protected:
@@ -61,7 +42,7 @@ TEST_F(GeneratedFileTest, ReportIsTheSameOnBothPaths) {
     small.piece_bytes = 517;
     small.threads = 4;
     RunCounts small_counts;
-    EXPECT_EQ(report_with("games.pgn", small, &small_counts), expected);
+    EXPECT_EQ(performance_report_with("games.pgn", small, &small_counts), expected);
     EXPECT_EQ(small_counts.games, plain_counts.games);
     EXPECT_EQ(small_counts.players, plain_counts.players);
   }
