@@ -18,6 +18,7 @@
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/memory_advice.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -217,7 +218,10 @@ class ChunkPipeline {
 
   ChunkPipeline(std::size_t chunks, unsigned workers, std::size_t ahead, Work work)
       : results_(chunks), failures_(chunks), done_(chunks, 0), ahead_(ahead), work_(std::move(work)) {
-    for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { run(w); });
+    // Workers the system refuses are simply not there: with none at all,
+    // wait() scans each chunk itself.
+    for (unsigned w = 0; w < workers; ++w)
+      if (!start_thread(threads_, [this, w] { run(w); })) break;
   }
   ~ChunkPipeline() { stop(); }
 
@@ -300,6 +304,23 @@ class ChunkPipeline {
   std::vector<std::thread> threads_;
 };
 
+// Memory made resident on a thread of its own while the merge goes on; only
+// a hint, so a thread the system refuses leaves it to the first writes.
+class Populating {
+ public:
+  ~Populating() { finish(); }
+  void start(void* begin, std::size_t size, unsigned threads) {
+    start_thread(thread_, [=] { populate_memory(begin, size, threads); });
+  }
+  void finish() {
+    for (std::thread& t : thread_) t.join();
+    thread_.clear();
+  }
+
+ private:
+  std::vector<std::thread> thread_;  // none, or the one at work
+};
+
 // The tags that the chunk's first lines give the row before it.
 void apply_prefix(const ChunkResult& r, Table& games) {
   std::uint32_t row = games.row_count() - 1;
@@ -349,7 +370,7 @@ void sweep(int handle, const ImportOptions& options) {
   // on: first writes to fresh memory are what a big table costs most.  The
   // table never grows while its room is being made resident.
   std::uint64_t prefaulted = 0, expected = 0;  // rows
-  std::jthread populating;
+  Populating populating;
   for (std::size_t k = 0; k < chunks; ++k) {
     const ChunkResult& r = pipeline.wait(k);
     if (r.first_line != kNoLine) {
@@ -358,7 +379,7 @@ void sweep(int handle, const ImportOptions& options) {
         // The plain import takes over from the chunk's first line and raises
         // the error where the line-by-line import raises it.
         pipeline.stop();
-        populating = {};
+        populating.finish();
         FSEEK(handle, r.first_line);
         import_pgn_lines(handle);
         return;
@@ -369,12 +390,12 @@ void sweep(int handle, const ImportOptions& options) {
                                     std::min(size, static_cast<long long>(k + 1) * chunk), size);
       std::uint64_t needed = games->row_count() + r.rows.row_count();
       if (needed > prefaulted) {
-        populating = {};
+        populating.finish();
         prefaulted = std::max(needed, std::min(needed + kPrefaultRows, expected));
         auto [room, bytes] = games->room_for(static_cast<std::uint32_t>(prefaulted - games->row_count()));
-        populating = std::jthread(populate_memory, room, bytes, cores);
+        populating.start(room, bytes, cores);
       }
-      if (needed > games->room_rows()) populating = {};
+      if (needed > games->room_rows()) populating.finish();
       games->append_rows(r.rows);
     }
     pipeline.release(k);

@@ -10,6 +10,7 @@
 #include "app/text_helpers.h"
 #include "app/work_areas.h"
 #include "platform/memory_advice.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -101,15 +102,6 @@ unsigned part_of(std::uint32_t hash, unsigned parts) {
   return static_cast<unsigned>((std::uint64_t(hash) * parts) >> 32);
 }
 
-// Runs job(0) .. job(n - 1), each on a thread of its own but the last.
-template <typename Job>
-void run_parallel(unsigned n, Job job) {
-  std::vector<std::thread> threads;
-  for (unsigned i = 0; i + 1 < n; ++i) threads.emplace_back(job, i);
-  job(n - 1);
-  for (std::thread& t : threads) t.join();
-}
-
 void count_side(const Table& games, std::uint64_t side_index, std::uint32_t hash, Part& out) {
   std::uint32_t row = static_cast<std::uint32_t>(side_index / 2);
   int side = static_cast<int>(side_index % 2);
@@ -162,7 +154,7 @@ bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsig
   std::size_t sides = 2 * std::size_t(rows);
   std::unique_ptr<std::uint32_t[]> hashes(new std::uint32_t[sides ? sides : 1]);
   advise_huge_pages(hashes.get(), sides * sizeof(std::uint32_t));
-  run_parallel(threads, [&](unsigned t) {
+  run_jobs(threads, [&](unsigned t) {
     std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t(rows) * t / threads);
     std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t(rows) * (t + 1) / threads);
     char key[kNameWidth];
@@ -175,7 +167,7 @@ bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsig
 
   // Each thread counts the players of its part over all games.
   std::vector<Part> parts(threads);
-  run_parallel(threads, [&](unsigned p) { count_part(games, hashes.get(), p, threads, parts[p]); });
+  run_jobs(threads, [&](unsigned p) { count_part(games, hashes.get(), p, threads, parts[p]); });
 
   std::vector<const Entry*> all;
   for (const Part& part : parts)

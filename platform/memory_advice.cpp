@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <sys/mman.h>
-#include <thread>
-#include <vector>
+
+#include "platform/worker_threads.h"
 
 #if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
 #define MADV_POPULATE_WRITE 23
@@ -39,10 +39,7 @@ void populate_memory(void* begin, std::size_t size, unsigned threads) {
     std::uintptr_t a = from + pages * part / threads * kPage, b = from + pages * (part + 1) / threads * kPage;
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
   };
-  std::vector<std::thread> helpers;
-  for (unsigned part = 1; part < threads; ++part) helpers.emplace_back(populate, part);
-  populate(0);
-  for (std::thread& t : helpers) t.join();
+  run_jobs(threads, populate);
 #else
   (void)begin;
   (void)size;
