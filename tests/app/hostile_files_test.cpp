@@ -347,7 +347,11 @@ TEST(HostileFiles, RunOnAFileCutShortMeanwhile) {
     ASSERT_FALSE(r.failed) << r.error;
     const std::size_t n = r.counts.players;
     EXPECT_LE(r.counts.games, 60000u);
-    EXPECT_LE(n, 5700u);
+    // A cut inside a name leaves a player of his own; each chunk may meet
+    // another cut.
+    std::size_t cuts = 0;
+    for (long long size = static_cast<long long>(games.size()); size > 0; size -= size / 3 + 1) ++cuts;
+    EXPECT_LE(n, 5700u + cuts);
     EXPECT_EQ(r.report.size(), 846 + 212 * n);
     EXPECT_EQ(r.list_file.size(), 53 * n + 1);
     EXPECT_EQ(first_list(r.report).size(), n);
