@@ -1,73 +1,57 @@
+// The aggregation pass, game by game or through the tally on all cores, and
+// the Perf and Diff of every player.
 #include "app/player_ratings.h"
 
-#include <cstring>
+#include <optional>
 
+#include "app/game_contribution.h"
+#include "app/player_key.h"
 #include "app/player_tally.h"
-#include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
 
 namespace {
 
-void player_key(const Table& table, std::uint32_t row, char* out) {
-  lower_into(table.text(row, PLAYER_NAME), out);
+// The key of Ordine_Alfabetico for one row of the player table.
+void player_row_key(const Table& table, std::uint32_t row, char* out) {
+  player_key(table.text(row, PLAYER_NAME).data(), out);
 }
 
+// The fields of the current game, taken before the player table is touched.
+// They view the games table's rows, which nothing changes during the pass.
 struct Game {
-  char white[kNameWidth], black[kNameWidth];
-  char result[10];
+  std::string_view white, black, result;
   std::int64_t white_elo, black_elo;
 };
 
 Game current_game() {
-  Game g;
-  std::memcpy(g.white, field_get_text(GAME_WHITE).data(), kNameWidth);
-  std::memcpy(g.black, field_get_text(GAME_BLACK).data(), kNameWidth);
-  std::memcpy(g.result, field_get_text(GAME_RESULT).data(), sizeof g.result);
-  g.white_elo = field_get_number(GAME_WHITE_ELO);
-  g.black_elo = field_get_number(GAME_BLACK_ELO);
-  return g;
+  return {field_get_text(GAME_WHITE), field_get_text(GAME_BLACK), field_get_text(GAME_RESULT),
+          field_get_number(GAME_WHITE_ELO), field_get_number(GAME_BLACK_ELO)};
 }
 
 // Finds the player or appends his row, then counts the game: Games first,
 // then Sum, so that a Games out of range is reported before a Sum.
-void credit(const char* name, std::int64_t rating, std::string_view result, bool white, std::int64_t opponent) {
+void credit(std::string_view name, std::int64_t rating, std::string_view result, bool white, std::int64_t opponent) {
   char key[kNameWidth];
-  lower_into(std::string_view(name, kNameWidth), key);
+  player_key(name.data(), key);
   if (!db_seek(std::string_view(key, kNameWidth))) {
     db_append_blank();
-    field_put(PLAYER_NAME, std::string_view(name, kNameWidth));
+    field_put(PLAYER_NAME, name);
     field_put(PLAYER_ELO, Number::integer(rating));
   }
   field_put(PLAYER_GAMES, Number::integer(field_get_number(PLAYER_GAMES) + 1));
-  std::int64_t amount;
-  if (contribution(result, white, opponent, &amount))
-    field_put(PLAYER_SUM, Number::integer(field_get_number(PLAYER_SUM) + amount));
+  if (std::optional<std::int64_t> amount = contribution(result, white, opponent))
+    field_put(PLAYER_SUM, Number::integer(field_get_number(PLAYER_SUM) + *amount));
 }
 
 }  // namespace
-
-bool contribution(std::string_view result, bool white, std::int64_t opponent, std::int64_t* amount) {
-  std::string_view r = ALLTRIM(result);
-  int sign;
-  if (r == "1-0")
-    sign = 1;
-  else if (r == "1/2-1/2")
-    sign = 0;
-  else if (r == "0-1")
-    sign = -1;
-  else
-    return false;
-  *amount = opponent + (white ? sign : -sign) * 400;
-  return true;
-}
 
 void open_player_table() {
   db_create(kPlayersTable, players_fields());
   db_select("2");
   db_use(kPlayersTable);
-  db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_key, kNameWidth);
+  db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_row_key, kNameWidth);
 }
 
 void credit_all_games() {
@@ -75,10 +59,9 @@ void credit_all_games() {
   db_go_top();
   while (!db_eof()) {
     Game g = current_game();
-    std::string_view result(g.result, sizeof g.result);
     db_select("2");
-    credit(g.white, g.white_elo, result, true, g.black_elo);
-    credit(g.black, g.black_elo, result, false, g.white_elo);
+    credit(g.white, g.white_elo, g.result, true, g.black_elo);
+    credit(g.black, g.black_elo, g.result, false, g.white_elo);
     db_select("1");
     db_skip();
   }

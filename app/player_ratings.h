@@ -2,13 +2,6 @@
 // to the player table, open and selected in work area 2.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-// What a game gives one side: the opponent's rating plus 400 for a win, the
-// rating for a draw, minus 400 for a loss; false for any other result.
-bool contribution(std::string_view result, bool white, std::int64_t opponent_rating, std::int64_t* amount);
-
 // `threads` 0: as many as there are cores.
 void aggregate_players(unsigned threads = 0);
 // The same, game by game: the reference for the pass on all cores.

@@ -132,16 +132,6 @@ void Table::create_lookup_order(std::string name, std::string key_text, KeyFn ke
   go_top();
 }
 
-namespace {
-
-std::uint64_t hash_key(const char* key, int width) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (int i = 0; i < width; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
-  return h ^ (h >> 29);
-}
-
-}  // namespace
-
 void Table::insert_key(Order& order, std::uint32_t row) {
   if ((order.sequence.size() + 1) * 2 > order.buckets.size()) {
     std::vector<std::uint32_t> old;

@@ -11,6 +11,22 @@
 
 #include "app/text_helpers.h"
 
+// The hash of a look-up order's key of `width` bytes, eight at a time.  The
+// tally on all cores spreads the players by this same hash of the same key.
+inline std::uint32_t hash_key(const char* key, int width) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  int at = 0;
+  for (; at + 8 <= width; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key + at, 8);
+    h = (h ^ (h >> 31) ^ word) * 0xbf58476d1ce4e5b9ull;
+  }
+  std::uint64_t tail = 0;
+  for (int k = 0; at + k < width; ++k) tail |= std::uint64_t(static_cast<unsigned char>(key[at + k])) << (8 * k);
+  h = (h ^ (h >> 29) ^ tail) * 0x94d049bb133111ebull;
+  return static_cast<std::uint32_t>(h >> 32);  // the best mixed bits
+}
+
 struct FieldDef {
   const char* name;
   char kind;  // 'C' character, 'N' numeric

@@ -1,3 +1,5 @@
+// The aggregation pass from imported games to the player table: players,
+// their totals, Perf and Diff, and the data-width errors of the pass.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -167,16 +169,3 @@ TEST_F(RatingsTest, EachOutOfRangeStoreRaisesTheDataWidthError) {
 }
 
 TEST_F(RatingsTest, EmptyGamesTableGivesNoPlayers) { EXPECT_TRUE(players("").empty()); }
-
-TEST(Contribution, ByResultAndSide) {
-  std::int64_t amount;
-  ASSERT_TRUE(contribution("1-0       ", true, 2000, &amount));
-  EXPECT_EQ(amount, 2400);
-  ASSERT_TRUE(contribution("1-0", false, 2000, &amount));
-  EXPECT_EQ(amount, 1600);
-  ASSERT_TRUE(contribution("0-1", false, 2000, &amount));
-  EXPECT_EQ(amount, 2400);
-  ASSERT_TRUE(contribution("1/2-1/2", true, 2000, &amount));
-  EXPECT_EQ(amount, 2000);
-  EXPECT_FALSE(contribution("1/2", true, 2000, &amount));
-}
