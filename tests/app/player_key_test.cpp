@@ -17,3 +17,10 @@ TEST(PlayerKey, EveryByteInEveryPositionFoldsAsLowerFolds) {
         ASSERT_EQ(std::string(key, kNameWidth), LOWER(name)) << "byte " << b << " at " << at;
       }
 }
+
+// The key's fixed width is that of the name fields of both tables.
+TEST(PlayerKey, IsAsWideAsTheNameFields) {
+  EXPECT_EQ(players_fields()[PLAYER_NAME].width, kNameWidth);
+  EXPECT_EQ(games_fields()[GAME_WHITE].width, kNameWidth);
+  EXPECT_EQ(games_fields()[GAME_BLACK].width, kNameWidth);
+}
