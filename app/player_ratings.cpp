@@ -71,7 +71,7 @@ void credit_all_games() {
 void rate_players() {
   db_select("2");
   for (db_go_top(); !db_eof(); db_skip()) {
-    double perf = rt_divide(static_cast<double>(field_get_number(PLAYER_SUM)),
+    double perf = divide_or_zero(static_cast<double>(field_get_number(PLAYER_SUM)),
                             static_cast<double>(field_get_number(PLAYER_GAMES)));
     field_put(PLAYER_PERF, Number::real(perf));
   }

@@ -43,4 +43,4 @@ RunTimeError file_error(int gen_code, int sub_code, std::string description, std
 
 void raise_error(const RunTimeError& error) { throw RunTimeException(error); }
 
-double rt_divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
+double divide_or_zero(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }

@@ -53,4 +53,4 @@ RunTimeError data_width_error(std::string field_upper);
 RunTimeError file_error(int gen_code, int sub_code, std::string description, std::string file_name, int os_code);
 
 // Division as the error handler defines it: by zero gives 0.
-double rt_divide(double dividend, double divisor);
+double divide_or_zero(double dividend, double divisor);

@@ -57,9 +57,9 @@ TEST(RaiseError, ThrowsWithTheTextAndTheChainAtTheRaise) {
 }
 
 TEST(RtDivide, ByZeroGivesZero) {
-  EXPECT_EQ(rt_divide(4900, 2), 2450);
-  EXPECT_EQ(rt_divide(4900, 0), 0);
-  EXPECT_EQ(rt_divide(0, 0), 0);
+  EXPECT_EQ(divide_or_zero(4900, 2), 2450);
+  EXPECT_EQ(divide_or_zero(4900, 0), 0);
+  EXPECT_EQ(divide_or_zero(0, 0), 0);
 }
 
 }  // namespace

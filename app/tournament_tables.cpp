@@ -1,3 +1,5 @@
+// The fields of the two tables of the run: the games table and the player
+// table, in the order they are created with.
 #include "app/tournament_rating.h"
 
 const std::vector<FieldDef>& games_fields() {
