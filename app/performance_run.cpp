@@ -30,6 +30,7 @@ std::string run(FillTables fill_tables) {
     // memory is made resident on all cores (platform/memory_advice.h).
     report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
     populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
+    const ListFileLock lock(kListFile);
     for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
       create_ranking(r);
       list_to_file(kListFile);

@@ -63,6 +63,10 @@ void list_to_file(const std::string& file_name) {
   if (!written) raise_error(file_error(EG_WRITE, 2016, "Write error", file_name, dos_error_code(os_error)));
 }
 
+ListFileLock::ListFileLock(const std::string& file_name) : handle_(open_locked(file_name)) {}
+
+ListFileLock::~ListFileLock() { FCLOSE(handle_); }
+
 void append_list_block(std::string& report, Ranking ranking) {
   report += kTitles[ranking];
   report += kCrLf;

@@ -1,6 +1,5 @@
 #include "platform/error_log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
@@ -65,13 +64,12 @@ std::string error_log_entry(const std::string& error_text, const std::string& ca
 
 bool append_error_log(const std::string& file_name, const std::string& error_text, const std::string& call_chain,
                       const std::tm& when) {
-  std::string text;
-  int fd = ::open(file_name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) text = error_log_head();
-  }
+  // A link or a pipe under the log's name is a log that cannot be opened.
+  int fd = open_regular_file(file_name, O_RDWR | O_CREAT, nullptr);
   if (fd < 0) return false;
+  // An empty log is a new one, also when an earlier run created it and the
+  // disk was too full to take its head.
+  std::string text = FSIZE(fd) == 0 ? error_log_head() : std::string();
   text += error_log_entry(error_text, call_chain, when);
   if (::lseek(fd, 0, SEEK_END) >= 0) {
     int ignored = 0;

@@ -1,6 +1,6 @@
 // ErrorLog.Htm, the log of the fatal error path: an HTML text file in the
 // current directory that gets one entry per fatal error.  Its head is written
-// only when the file is created; no closing tag is ever written, so an entry
+// only into an empty file; no closing tag is ever written, so an entry
 // can always be appended at the end.  Every line ends with CR LF.
 #pragma once
 
@@ -16,9 +16,10 @@ std::string error_log_head();
 // of the chain of calls (lines ended by CR LF, as call_chain_text() gives).
 std::string error_log_entry(const std::string& error_text, const std::string& call_chain, const std::tm& when);
 
-// Appends an entry to the log `file_name`, creating it with its head when it
-// does not exist.  False when it can be neither opened nor created; nothing
-// is written then.  A failed write goes unnoticed: the log is a courtesy to
+// Appends an entry to the log `file_name`, creating it when it does not
+// exist and writing the head first when it is empty.  False when it can be
+// neither opened nor created, and when it is not a regular file (a link, a
+// pipe); nothing is written then.  A failed write goes unnoticed: the log is a courtesy to
 // the user and must never stand in the way of the error message.
 bool append_error_log(const std::string& file_name, const std::string& error_text, const std::string& call_chain,
                       const std::tm& when);

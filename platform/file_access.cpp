@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,14 +60,37 @@ long long FSIZE(int handle) {
   return static_cast<long long>(st.st_size);
 }
 
-int FCREATE(const std::string& name, int* os_error) {
-  int fd = -1;
-  if (name.empty() || name.find('\0') != std::string::npos) {
-    errno = ENOENT;
-  } else {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+int open_regular_file(const std::string& name, int flags, int* os_error) {
+  int error = ENOENT;
+  if (!name.empty() && name.find('\0') == std::string::npos) {
+    int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    error = errno;
+    if (fd >= 0) {
+      struct stat st;
+      int mode = ::fcntl(fd, F_GETFL);
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && mode >= 0 && ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0)
+        return fd;
+      ::close(fd);
+      error = EACCES;
+    }
   }
-  if (fd < 0 && os_error) *os_error = errno;
+  if (os_error) *os_error = error;
+  return -1;
+}
+
+int FCREATE(const std::string& name, int* os_error) {
+  return open_regular_file(name, O_WRONLY | O_CREAT | O_TRUNC, os_error);
+}
+
+int open_locked(const std::string& name) {
+  // Write access, as the listing itself needs, so that the lock creates no
+  // file the listing could not.  flock() locks belong to the open file, not
+  // to the process: closing another handle of the file keeps them.
+  int fd = open_regular_file(name, O_WRONLY | O_CREAT, nullptr);
+  if (fd >= 0) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   return fd;
 }
 

@@ -25,11 +25,27 @@ std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t siz
 // The size of an open file in bytes; 0 on the handle -1.
 long long FSIZE(int handle);
 
-// Creates or empties a file for writing; -1 on failure, with the system's
-// code for the failure in *os_error.
+// Creates or empties a regular file for writing; -1 on failure, with the
+// system's code for the failure in *os_error (open_regular_file()).
 int FCREATE(const std::string& name, int* os_error);
 // Writes all of `data`; false with *os_error set when not every byte went out.
 bool FWRITE_ALL(int handle, std::string_view data, int* os_error);
+
+// Opens `name` with the open(2) `flags` as a regular file only: a symbolic
+// link is not followed (ELOOP) and the open never waits on a pipe (ENXIO
+// without a reader); anything else that is not a regular file is refused
+// like a folder, as access denied (EACCES).  Another user of a shared folder
+// can thus neither redirect the program's writes nor stall it.  -1 on
+// failure, with the system's code in *os_error.
+int open_regular_file(const std::string& name, int flags, int* os_error);
+
+// Opens the regular file `name`, creating it when missing and keeping its
+// content, and takes an exclusive advisory lock on it, waiting while another
+// process holds one.  The lock lasts until this handle is closed, however
+// many other handles of the file are opened and closed meanwhile.  -1 when
+// the file cannot be opened; where the file system refuses locks the handle
+// is returned unlocked, as the program worked before it took any.
+int open_locked(const std::string& name);
 
 // The whole content of a file, less one trailing 0x1A; empty when the file
 // cannot be opened.

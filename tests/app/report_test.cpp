@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "app/tournament_rating.h"
@@ -100,11 +103,22 @@ TEST(Report, ListFileThatCannotBeCreated) {
 }
 
 TEST(Report, ListFileThatCannotBeWritten) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScratchDir dir;
   write_file("games.pgn", kWorkedExample);
-  std::filesystem::create_symlink("/dev/full", "temp.txt");
-  EXPECT_EQ(run_error("games.pgn"), "Error TERM/2016  Write error: temp.txt (DOS Error 28)");
+  // A disk that fills partway through the first list: in a child process, a
+  // file-size limit of 100 bytes, past which a write fails with EFBIG (27)
+  // rather than raising SIGXFSZ.
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::fprintf(stderr, "[%s]\n", run_error("games.pgn").c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[Error TERM/2016  Write error: temp\\.txt \\(DOS Error 27\\)\\]");
 }
 
 TEST(Report, TheInputFileIsNotChanged) {

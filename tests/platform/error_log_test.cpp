@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,34 @@ TEST(ErrorLog, ExistingFileKeptWholeAndWrittenAtItsEnd) {
   write_file(kErrorLogFile, "earlier\r\n");
   ASSERT_TRUE(append_error_log(kErrorLogFile, kText, kChain, at(2009, 3, 7, 5, 4, 9)));
   EXPECT_EQ(read_file(kErrorLogFile), std::string("earlier\r\n") + kEntry);
+}
+
+TEST(ErrorLog, AnEmptyLogIsANewOne) {
+  // Created on a full disk, it lost its head; the next entry brings it.
+  ScratchDir dir;
+  write_file(kErrorLogFile, "");
+  ASSERT_TRUE(append_error_log(kErrorLogFile, kText, kChain, at(2009, 3, 7, 5, 4, 9)));
+  EXPECT_EQ(read_file(kErrorLogFile), error_log_head() + kEntry);
+}
+
+TEST(ErrorLog, LinkOrPipeIsALogThatCannotBeOpened) {
+  const struct {
+    const char* what;
+    void (*make)();
+  } cases[] = {
+      {"a link to a file", [] { std::filesystem::create_symlink("victim.txt", kErrorLogFile); }},
+      {"a link to no file", [] { std::filesystem::create_symlink("missing.txt", kErrorLogFile); }},
+      {"a pipe", [] { ::mkfifo(kErrorLogFile, 0666); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file("victim.txt", "another user's file\n");
+    c.make();
+    EXPECT_FALSE(append_error_log(kErrorLogFile, kText, kChain, at(2009, 3, 7, 5, 4, 9)));
+    EXPECT_EQ(read_file("victim.txt"), "another user's file\n");
+    EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+  }
 }
 
 TEST(ErrorLog, NeitherOpenedNorCreated) {

@@ -3,6 +3,8 @@
 // by the test.  The parent then looks at what the child left on disk.
 #include <filesystem>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +32,11 @@ std::string game(const char* white, const char* black, const char* white_elo, co
          "\r\n\r\n";
 }
 
-// In the child.  The run either ends the process through the fatal error
+// In the child, with an alarm set.  The run either ends the process through the fatal error
 // path or returns; then the window is closed, MAIN returns and the death
 // test fails.
 void run_program_on(const std::string& pgn) {
+  ::alarm(30);  // a program that freezes fails the test instead of stalling it
   test_application();
   kit_defaults();
   install_error_handler(db_close_all);
@@ -123,6 +126,45 @@ TEST_F(FatalErrorProgram, LogThatCanBeNeitherOpenedNorCreated) {
   const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
   EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
   EXPECT_TRUE(std::filesystem::is_empty(kErrorLogFile));
+}
+
+TEST_F(FatalErrorProgram, ListFileThatIsALinkOrAPipe) {
+  // Planted by another user of the folder: the run writes nothing through the
+  // link, and does not wait for a reader of the pipe.
+  const struct {
+    const char* what;
+    void (*make)();
+    const char* error;
+  } cases[] = {
+      {"a link", [] { std::filesystem::create_symlink("victim.txt", "temp.txt"); },
+       "Error TERM/2015  Create error: temp.txt (DOS Error 40)"},
+      {"a pipe", [] { ::mkfifo("temp.txt", 0666); }, "Error TERM/2015  Create error: temp.txt (DOS Error 6)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file("victim.txt", "another user's file\n");
+    c.make();
+    const std::string file = pgn(game("Alpha", "Beta", "2400", "2200", "1-0"));
+    EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(c.error));
+    EXPECT_EQ(read_file("victim.txt"), "another user's file\n");
+    EXPECT_EQ(log_seen(), error_log_head() + entry(c.error));
+  }
+}
+
+TEST_F(FatalErrorProgram, LogThatIsALinkIsSkipped) {
+  write_file("victim.txt", "another user's file\n");
+  std::filesystem::create_symlink("victim.txt", kErrorLogFile);
+  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+  EXPECT_EQ(read_file("victim.txt"), "another user's file\n");
+}
+
+TEST_F(FatalErrorProgram, AnEmptyLogGetsItsHead) {
+  write_file(kErrorLogFile, "");
+  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
 }
 
 }  // namespace
