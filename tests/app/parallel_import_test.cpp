@@ -210,6 +210,7 @@ TEST(LongLineTest, PiecesGiveWhatTheWholeLineGives) {
       "[WhiteElo \"  -2400.5\"]9 [BlackElo \"+.5\"] [Result \"1/2-1/2\"]",
       "[Black \"" + std::string(40, 'n') + "\"] [WhiteElo \"1.2.3\"]",
       "no tag here [Whit e \"\"]",
+      "[BlackElo \"" + std::string(30, '0') + "123456789012345678901.25\"] [WhiteElo \"7\"]",
   };
   for (const std::string& line : lines) {
     for (std::size_t piece : {1u, 2u, 3u, 5u, 11u, 1000u}) {
