@@ -83,7 +83,8 @@ class ChunkScanner {
   void scan_lines(const char* data, std::size_t n, long long limit);
   long long long_line(long long at);
   void line(std::string_view text, unsigned tags);
-  void assign(int tag, std::string_view value);
+  void assign(int tag, std::string_view value);  // a rating: VAL(value)
+  void assign(int tag, std::string_view value, const Number& rating);
 
   int handle_;
   long long size_;
@@ -173,7 +174,7 @@ long long ChunkScanner::long_line(long long at) {
   }
   text.finish();
   for (int t = 0; t < TAG_COUNT && !stopped_; ++t)
-    if (text.tags() & (1u << t)) assign(t, text.value_head(t));
+    if (text.tags() & (1u << t)) assign(t, text.value_head(t), text.rating(t));
   return next;
 }
 
@@ -185,6 +186,10 @@ void ChunkScanner::line(std::string_view text, unsigned tags) {
 }
 
 void ChunkScanner::assign(int t, std::string_view value) {
+  assign(t, value, kTagTexts[t].rating ? VAL(value) : Number());
+}
+
+void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   const TagText& tag = kTagTexts[t];
   ChunkResult& r = *out_;
   if (t == TAG_WHITE) r.rows.append_blank();
@@ -200,7 +205,7 @@ void ChunkScanner::assign(int t, std::string_view value) {
     return;
   }
   std::int64_t stored;
-  if (number_for_field(VAL(value), table.field(tag.field).width, &stored)) {
+  if (number_for_field(rating, table.field(tag.field).width, &stored)) {
     table.put_number(row, tag.field, Number::integer(stored));
   } else if (before_rows) {
     r.prefix_error = true;

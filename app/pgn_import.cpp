@@ -2,6 +2,7 @@
 
 #include "app/line_reader.h"
 #include "app/parallel_import.h"
+#include "app/pgn_tags.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
@@ -9,28 +10,11 @@
 
 namespace {
 
-struct Tag {
-  std::string_view test;     // "[White "
-  std::string_view opening;  // "[White \""
-  int field;
-  bool rating;
-};
-
-constexpr Tag kTags[] = {
-    {"[White ", "[White \"", GAME_WHITE, false},
-    {"[Black ", "[Black \"", GAME_BLACK, false},
-    {"[Result ", "[Result \"", GAME_RESULT, false},
-    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true},
-    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true},
-};
-
-constexpr std::string_view kClosing = "\"]";
-
 // Each test looks at the line as read, whatever the tests before it found.
 void import_line(std::string_view line) {
-  for (const Tag& tag : kTags) {
+  for (const TagText& tag : kTagTexts) {
     if (!contains(tag.test, line)) continue;
-    std::string value = ATREPL(kClosing, ATREPL(tag.opening, line));
+    std::string value = ATREPL(kTagClosing, ATREPL(tag.opening, line));
     if (tag.field == GAME_WHITE) db_append_blank();
     if (tag.rating)
       field_put(tag.field, VAL(value));

@@ -1,9 +1,6 @@
 #include "app/tag_scan.h"
 
-#include <algorithm>
 #include <cstring>
-
-#include "app/tournament_rating.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -11,43 +8,19 @@
 #include <emmintrin.h>
 #endif
 
-const TagText kTagTexts[TAG_COUNT] = {
-    {"[White ", "[White \"", GAME_WHITE, false},
-    {"[Black ", "[Black \"", GAME_BLACK, false},
-    {"[Result ", "[Result \"", GAME_RESULT, false},
-    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true},
-    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true},
-};
-
 namespace {
 
-bool is_tag_initial(char c) { return c == 'W' || c == 'B' || c == 'R'; }
+constexpr bool is_tag_initial(char c) { return c == 'W' || c == 'B' || c == 'R'; }
 
-template <std::size_t N>
-bool begins_with(const char* at, const char* end, const char (&text)[N]) {
-  return static_cast<std::size_t>(end - at) >= N - 1 && std::memcmp(at, text, N - 1) == 0;
-}
+// The candidate scan below looks for '[' and these initials alone.
+static_assert([] {
+  for (const TagText& tag : kTagTexts)
+    if (tag.test.size() < 2 || tag.test[0] != '[' || !is_tag_initial(tag.test[1])) return false;
+  return true;
+}(), "every test text begins with '[' and W, B or R");
 
-// ATREPL's removal into `out`: occurrences found from left to right, the
-// search resuming behind each one removed.
-void remove_all(std::string_view search, std::string_view text, std::string& out) {
-  out.clear();
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const std::size_t m = search.size();
-  const char* from = p;
-  while (static_cast<std::size_t>(end - p) >= m) {
-    p = static_cast<const char*>(std::memchr(p, search[0], static_cast<std::size_t>(end - p) - m + 1));
-    if (!p) break;
-    if (std::memcmp(p, search.data(), m) == 0) {
-      out.append(from, p);
-      p += m;
-      from = p;
-    } else {
-      ++p;
-    }
-  }
-  out.append(from, end);
+bool begins_with(const char* at, const char* end, std::string_view text) {
+  return static_cast<std::size_t>(end - at) >= text.size() && std::memcmp(at, text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -124,19 +97,10 @@ const char* next_line_end(const char* p, const char* end) {
 }
 
 unsigned tag_at(const char* at, const char* end) {
-  if (end - at < 7 || at[0] != '[') return 0;
-  switch (at[1]) {
-    case 'W':
-      if (begins_with(at, end, "[White ")) return 1u << TAG_WHITE;
-      return begins_with(at, end, "[WhiteElo ") ? 1u << TAG_WHITE_ELO : 0;
-    case 'B':
-      if (begins_with(at, end, "[Black ")) return 1u << TAG_BLACK;
-      return begins_with(at, end, "[BlackElo ") ? 1u << TAG_BLACK_ELO : 0;
-    case 'R':
-      return begins_with(at, end, "[Result ") ? 1u << TAG_RESULT : 0;
-    default:
-      return 0;
-  }
+  if (end - at < 2 || at[0] != '[') return 0;
+  for (int t = 0; t < TAG_COUNT; ++t)
+    if (at[1] == kTagTexts[t].test[1] && begins_with(at, end, kTagTexts[t].test)) return 1u << t;
+  return 0;
 }
 
 unsigned tags_in_line(std::string_view line) {
@@ -149,44 +113,17 @@ unsigned tags_in_line(std::string_view line) {
 
 std::string_view extract_value(std::string_view opening, std::string_view line, std::string& scratch,
                                std::string& out) {
-  // The usual tag line, the opening, a value with no '[' and no '"', and the
-  // closing, gives that value: the removals find nothing else to remove.
-  if (line.size() >= opening.size() + kTagClosing.size() && line.substr(0, opening.size()) == opening &&
-      line.substr(line.size() - kTagClosing.size()) == kTagClosing) {
+  // The usual tag line, the opening, a value with neither text's first byte
+  // in it, and the closing, gives that value: the removals find nothing else.
+  if (line.size() >= opening.size() + kTagClosing.size() && line.starts_with(opening) &&
+      line.ends_with(kTagClosing)) {
     std::string_view value = line.substr(opening.size(), line.size() - opening.size() - kTagClosing.size());
-    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '[' || c == '"'; })) return value;
+    if (value.find(opening[0]) == std::string_view::npos && value.find(kTagClosing[0]) == std::string_view::npos)
+      return value;
   }
-  remove_all(opening, line, scratch);
-  remove_all(kTagClosing, scratch, out);
+  remove_into(opening, line, scratch);
+  remove_into(kTagClosing, scratch, out);
   return out;
-}
-
-void ValueHead::feed(std::string_view piece) {
-  if (!rating_) {
-    std::size_t room = kNameWidth - head_.size();
-    head_.append(piece.substr(0, room));
-    return;
-  }
-  for (std::size_t i = 0; i < piece.size() && phase_ != DONE; ++i) {
-    char c = piece[i];
-    bool digit = c >= '0' && c <= '9';
-    if (phase_ == SPACE) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-      phase_ = NUMBER;
-      if (c == '-' || c == '+') {
-        head_ += c;
-        continue;
-      }
-    }
-    if (digit) {
-      head_ += c;
-    } else if (c == '.' && !point_) {
-      point_ = true;
-      head_ += c;
-    } else {
-      phase_ = DONE;
-    }
-  }
 }
 
 LongLine::LongLine()
@@ -195,7 +132,8 @@ LongLine::LongLine()
                 PieceRemover(kTagTexts[4].opening)},
       closings_{PieceRemover(kTagClosing), PieceRemover(kTagClosing), PieceRemover(kTagClosing),
                 PieceRemover(kTagClosing), PieceRemover(kTagClosing)},
-      heads_{ValueHead(false), ValueHead(false), ValueHead(false), ValueHead(true), ValueHead(true)} {}
+      heads_{ValueHead(kTagTexts[0].rating), ValueHead(kTagTexts[1].rating), ValueHead(kTagTexts[2].rating),
+             ValueHead(kTagTexts[3].rating), ValueHead(kTagTexts[4].rating)} {}
 
 void LongLine::feed(std::string_view piece) {
   // A test text that straddles the joint lies within its last bytes before
@@ -208,17 +146,20 @@ void LongLine::feed(std::string_view piece) {
   else
     edge_.assign(std::string_view(joint).substr(joint.size() > kLongestTest - 1 ? joint.size() - (kLongestTest - 1) : 0));
 
+  // A value whose head is complete needs no more of the line.
   for (int t = 0; t < TAG_COUNT; ++t) {
-    PieceRemover& closing = closings_[t];
     ValueHead& head = heads_[t];
+    if (head.full()) continue;
+    PieceRemover& closing = closings_[t];
     openings_[t].feed(piece, [&](std::string_view s) { closing.feed(s, [&](std::string_view v) { head.feed(v); }); });
   }
 }
 
 void LongLine::finish() {
   for (int t = 0; t < TAG_COUNT; ++t) {
-    PieceRemover& closing = closings_[t];
     ValueHead& head = heads_[t];
+    if (head.full()) continue;
+    PieceRemover& closing = closings_[t];
     openings_[t].finish([&](std::string_view s) { closing.feed(s, [&](std::string_view v) { head.feed(v); }); });
     closing.finish([&](std::string_view v) { head.feed(v); });
   }

@@ -9,19 +9,8 @@
 #include <string>
 #include <string_view>
 
-enum TagIndex : int { TAG_WHITE, TAG_BLACK, TAG_RESULT, TAG_WHITE_ELO, TAG_BLACK_ELO, TAG_COUNT };
-
-struct TagText {
-  std::string_view test;     // "[White "
-  std::string_view opening;  // "[White \""
-  int field;                 // of the games table
-  bool rating;
-};
-
-// The five tags in the order the import tests them.
-extern const TagText kTagTexts[TAG_COUNT];
-inline constexpr std::string_view kTagClosing = "\"]";
-inline constexpr std::size_t kLongestTest = 10;  // "[WhiteElo "
+#include "app/pgn_tags.h"
+#include "app/text_helpers.h"
 
 // The first position in [from, end) where '[' is followed by 'W', 'B' or 'R',
 // or end.  Every test text begins so.
@@ -43,51 +32,41 @@ unsigned tags_in_line(std::string_view line);
 std::string_view extract_value(std::string_view opening, std::string_view line, std::string& scratch,
                                std::string& out);
 
-// The leading part of a value that decides what it stores: the first 25
-// bytes of a name or result; for a rating, what VAL reads (its sign, digits
-// and point).  Fed in pieces; the rest is dropped on the way.
+// What a value fed in pieces stores: the first 25 bytes of a name or a
+// result, or the number that VAL reads from a rating.  The rest is dropped
+// on the way, and full() tells when nothing more can change it.
 class ValueHead {
  public:
   explicit ValueHead(bool rating) : rating_(rating) {}
-  void feed(std::string_view piece);
-  const std::string& head() const { return head_; }
-
- private:
-  bool rating_;
-  enum { SPACE, NUMBER, DONE } phase_ = SPACE;
-  bool point_ = false;
-  std::string head_;
-};
-
-// ATREPL(search, text, "") with the text fed in pieces: occurrences found
-// from left to right and removed, also where one straddles two pieces.
-class PieceRemover {
- public:
-  explicit PieceRemover(std::string_view search) : search_(search) {}
-  template <typename Out>
-  void feed(std::string_view piece, Out&& out);
-  template <typename Out>
-  void finish(Out&& out) {
-    if (!held_.empty()) out(std::string_view(held_));
-    held_.clear();
+  void feed(std::string_view piece) {
+    if (rating_)
+      number_.feed(piece);
+    else
+      head_.append(piece.substr(0, kHead - head_.size()));
   }
+  bool full() const { return rating_ ? number_.ended() : head_.size() == kHead; }
+  const std::string& head() const { return head_; }
+  Number number() const { return number_.number(); }
 
  private:
-  std::string_view search_;
-  std::string held_;  // the last bytes, which may begin an occurrence
-  std::string joined_;
+  static constexpr std::size_t kHead = kNameWidth;  // the widest text field
+  bool rating_;
+  std::string head_;
+  NumberReader number_;
 };
 
-// One line met in pieces: which tests it passes and the heads of the five
-// values, each as if the whole line had been at hand.
+// One line met in pieces: which tests it passes and what the five values
+// store, each as if the whole line had been at hand.
 class LongLine {
  public:
   LongLine();
   void feed(std::string_view piece);
   void finish();
   unsigned tags() const { return tags_; }
-  // The head of the tag's value (ValueHead); valid after finish().
+  // Valid after finish(): the head of a name's or result's value (empty for
+  // a rating), and VAL of a rating's value (0 for the others).
   const std::string& value_head(int tag) const { return heads_[tag].head(); }
+  Number rating(int tag) const { return heads_[tag].number(); }
 
  private:
   unsigned tags_ = 0;
@@ -96,24 +75,3 @@ class LongLine {
   PieceRemover closings_[TAG_COUNT];
   ValueHead heads_[TAG_COUNT];
 };
-
-template <typename Out>
-void PieceRemover::feed(std::string_view piece, Out&& out) {
-  if (!held_.empty()) {
-    joined_.assign(held_);
-    joined_.append(piece);
-    held_.clear();
-    piece = joined_;
-  }
-  const std::size_t m = search_.size();
-  std::size_t from = 0;
-  for (std::size_t at; (at = piece.find(search_, from)) != std::string_view::npos; from = at + m)
-    out(piece.substr(from, at - from));
-  // An occurrence can still begin in the last m - 1 bytes; they wait for the
-  // next piece.
-  std::size_t keep = piece.size() >= m - 1 ? piece.size() - (m - 1) : 0;
-  if (keep < from) keep = from;
-  if (keep > from) out(piece.substr(from, keep - from));
-  std::string rest(piece.substr(keep));
-  held_.swap(rest);
-}

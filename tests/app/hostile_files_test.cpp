@@ -295,6 +295,33 @@ TEST(HostileFiles, RatingOfFourHundredDigits) {
   for (const Case& c : cases) expect_case(c);
 }
 
+TEST(HostileFiles, RatingOfHalfAGigabyteOfLeadingZeros) {
+  // The fast path reads a rating value piece by piece and keeps none of its
+  // digits.  The plain path holds whole lines by design and is not run here.
+  ScratchDir dir;
+  const std::string game = "[White \"A\"]\r\n[Black \"B\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"";
+  write_file("short.pgn", game + "2345\"]\r\n");
+  std::FILE* f = std::fopen("in.pgn", "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(game.data(), 1, game.size(), f);
+  const std::string zeros(1u << 20, '0');
+  for (int i = 0; i < 500; ++i) std::fwrite(zeros.data(), 1, zeros.size(), f);
+  std::fputs("2345\"]\r\n", f);
+  ASSERT_EQ(std::fclose(f), 0);
+
+  const Path fast = paths()[0];
+  const Result expected = run_in_child(fast.run, "short.pgn");
+  const Result r = run_in_child(fast.run, "in.pgn");
+  ASSERT_FALSE(r.crashed);
+  ASSERT_FALSE(r.failed) << r.error;
+  EXPECT_EQ(first_list(r.report), (std::vector<std::string>{row("A", 2345, 400, -1945, 1), row("B", 0, 1945, 1945, 1)}));
+  EXPECT_EQ(r.report, expected.report);
+  EXPECT_EQ(r.list_file, expected.list_file);
+#if MEMORY_IS_MEASURABLE
+  EXPECT_LT(r.peak_growth, 100ll << 20);
+#endif
+}
+
 TEST(HostileFiles, EndOfFileByteInANameStays) {
   // temp.txt ends in the one 0x1A that the read-back drops; a 0x1A inside a
   // row stays with the row.

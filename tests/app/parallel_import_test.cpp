@@ -201,7 +201,8 @@ TEST_F(ParallelImportTest, ImportPgnRunsTheFastPath) {
   EXPECT_EQ(missing.current, Table::kNoRow);
 }
 
-// A line met in pieces gives the tests and value heads of the whole line.
+// A line met in pieces gives the tests, the name heads and the ratings of
+// the whole line.
 TEST(LongLineTest, PiecesGiveWhatTheWholeLineGives) {
   const std::string lines[] = {
       "[White \"Alpha\"] [Black \"Beta\"]",
@@ -209,6 +210,7 @@ TEST(LongLineTest, PiecesGiveWhatTheWholeLineGives) {
       "[WhiteElo \"  -2400.5\"]9 [BlackElo \"+.5\"] [Result \"1/2-1/2\"]",
       "[Black \"" + std::string(40, 'n') + "\"] [WhiteElo \"1.2.3\"]",
       "no tag here [Whit e \"\"]",
+      "[BlackElo \"" + std::string(30, '0') + "123456789012345678901.25\"] [WhiteElo \"7\"]",
   };
   for (const std::string& line : lines) {
     for (std::size_t piece : {1u, 2u, 3u, 5u, 11u, 1000u}) {
@@ -220,8 +222,8 @@ TEST(LongLineTest, PiecesGiveWhatTheWholeLineGives) {
       for (int t = 0; t < TAG_COUNT; ++t) {
         std::string value = ATREPL(kTagClosing, ATREPL(kTagTexts[t].opening, line));
         if (kTagTexts[t].rating) {
-          EXPECT_EQ(VAL(pieces.value_head(t)).value(), VAL(value).value());
-          EXPECT_EQ(VAL(pieces.value_head(t)).is_float, VAL(value).is_float);
+          EXPECT_EQ(pieces.rating(t).value(), VAL(value).value());
+          EXPECT_EQ(pieces.rating(t).is_float, VAL(value).is_float);
         } else {
           EXPECT_EQ(pieces.value_head(t), value.substr(0, kNameWidth));
         }

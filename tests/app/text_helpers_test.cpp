@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/text_helpers.h"
 
@@ -17,6 +18,15 @@ TEST(Contains, FindsBytesExactlyAnywhere) {
   EXPECT_TRUE(contains("b\0c"s, "ab\0cd"s));
 }
 
+std::string removed_in_pieces(std::string_view search, const std::vector<std::string>& pieces) {
+  PieceRemover remover(search);
+  std::string out;
+  auto keep = [&](std::string_view kept) { out.append(kept); };
+  for (const std::string& piece : pieces) remover.feed(piece, keep);
+  remover.finish(keep);
+  return out;
+}
+
 TEST(Atrepl, RemovesEveryOccurrenceInOnePass) {
   struct Case {
     std::string search, text, result;
@@ -31,8 +41,27 @@ TEST(Atrepl, RemovesEveryOccurrenceInOnePass) {
       // The pair that a removal forms stays.
       {"\"]", "x\"\"]]", "x\"]"},
       {"ab", "aabb", "ab"},
+      {"\"]", "\"\"]\"]]\"", "\"]\""},
+      {"[White \"", "[White [White \"[White \"A[White \"", "[White A"},
+      {"", "abc", "abc"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ATREPL(c.search, c.text), c.result) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ATREPL(c.search, c.text), c.result) << c.text;
+    std::string into = "left over";
+    remove_into(c.search, c.text, into);
+    EXPECT_EQ(into, c.result) << c.text;
+    // Fed in pieces, cut at any two places (an empty piece among them) or a
+    // byte at a time, the removal gives the same.
+    for (std::size_t i = 0; i <= c.text.size(); ++i)
+      for (std::size_t j = i; j <= c.text.size(); ++j) {
+        SCOPED_TRACE(c.text + " cut at " + std::to_string(i) + " and " + std::to_string(j));
+        EXPECT_EQ(removed_in_pieces(c.search, {c.text.substr(0, i), c.text.substr(i, j - i), c.text.substr(j)}),
+                  c.result);
+      }
+    std::vector<std::string> bytes;
+    for (char b : c.text) bytes.emplace_back(1, b);
+    EXPECT_EQ(removed_in_pieces(c.search, bytes), c.result) << c.text;
+  }
 }
 
 TEST(Val, ReadsTheNumberAtTheStart) {
@@ -67,6 +96,45 @@ TEST(Val, GathersSixtyFourBitsExactlyThenDoubles) {
   EXPECT_TRUE(std::isinf(VAL(std::string(400, '9')).d));
   EXPECT_DOUBLE_EQ(VAL("1." + std::string(20, '0') + "1").d, 1.0);
   EXPECT_DOUBLE_EQ(VAL("0.0000000000000000005").d, 5e-19);
+}
+
+// Fed in pieces, VAL's grammar gives what VAL gives the whole text, wherever
+// the cuts fall: in the white space, behind the sign, beside the point, or
+// inside a run of digits that outgrows 64 bits.
+TEST(NumberReader, PiecesGiveWhatTheWholeTextGives) {
+  const std::string texts[] = {
+      "17", " \t17", "\r\n 17", "+17", "-17", "- 17", "+ 17", "017", "17.5", ".5", "-.5", "17.", "2,500", "1.2.3",
+      "17\"]", "1e3", "0x1F", "", "?", "-", "--5", "+-5", " \t\r\n", "2400.5", "\xEF\xBB\xBF" "2400",
+      "9223372036854775807", "9223372036854775808", "-92233720368547758079.5", "123456789012345678901234.5678",
+      "1." + std::string(20, '0') + "1", "0.0000000000000000005", std::string(40, '0') + "2345\"]",
+      std::string(400, '9'), "-" + std::string(30, '1') + "." + std::string(30, '2') + " 7",
+  };
+  auto same = [](const Number& a, const Number& b) {
+    return a.is_float == b.is_float && a.i == b.i && a.d == b.d;
+  };
+  for (const std::string& text : texts) {
+    const Number whole = VAL(text);
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      NumberReader reader;
+      reader.feed(std::string_view(text).substr(0, i));
+      reader.feed(std::string_view(text).substr(i));
+      EXPECT_TRUE(same(reader.number(), whole)) << testing::PrintToString(text) << " cut at " << i;
+    }
+    NumberReader by_byte;
+    for (char b : text) by_byte.feed(std::string_view(&b, 1));
+    EXPECT_TRUE(same(by_byte.number(), whole)) << testing::PrintToString(text) << " a byte at a time";
+  }
+}
+
+TEST(NumberReader, TakesNoByteOnceTheNumberHasEnded) {
+  NumberReader reader;
+  reader.feed("  24");
+  EXPECT_FALSE(reader.ended());
+  reader.feed("00\"]");
+  EXPECT_TRUE(reader.ended());
+  reader.feed("99.5");
+  EXPECT_FALSE(reader.number().is_float);
+  EXPECT_EQ(reader.number().i, 2400);
 }
 
 TEST(Alltrim, TrailingBlanksAndLeadingWhiteSpace) {

@@ -1,0 +1,44 @@
+// The five header tags that the import looks for, in the order it tests
+// them on every line, with the texts that it cuts from a value: the one
+// table of them that the line-by-line import and the fast path share.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "app/tournament_rating.h"
+
+enum TagIndex : int { TAG_WHITE, TAG_BLACK, TAG_RESULT, TAG_WHITE_ELO, TAG_BLACK_ELO, TAG_COUNT };
+
+struct TagText {
+  std::string_view test;     // "[White ": the blank keeps it from matching "[WhiteElo "
+  std::string_view opening;  // "[White \"": the test text and a double quote
+  int field;                 // of the games table
+  bool rating;               // the field stores VAL of the value
+};
+
+inline constexpr TagText kTagTexts[TAG_COUNT] = {
+    {"[White ", "[White \"", GAME_WHITE, false},
+    {"[Black ", "[Black \"", GAME_BLACK, false},
+    {"[Result ", "[Result \"", GAME_RESULT, false},
+    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true},
+    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true},
+};
+
+// Cut from every value after its opening.
+inline constexpr std::string_view kTagClosing = "\"]";
+
+// The longest test text: one that straddles two pieces of a line lies within
+// this many bytes around the joint.
+inline constexpr std::size_t kLongestTest = [] {
+  std::size_t n = 0;
+  for (const TagText& tag : kTagTexts) n = tag.test.size() > n ? tag.test.size() : n;
+  return n;
+}();
+
+static_assert([] {
+  for (const TagText& tag : kTagTexts)
+    if (tag.opening.size() != tag.test.size() + 1 || !tag.opening.starts_with(tag.test) || tag.opening.back() != '"')
+      return false;
+  return true;
+}(), "an opening text is its test text and a double quote");
