@@ -349,14 +349,6 @@ void apply_prefix(const ChunkResult& r, Table& games) {
   if (r.prefix_failure != kNoField) raise_width_error(games, r.prefix_failure);
 }
 
-// The rows the whole file seems to hold, from those of its first `scanned`
-// bytes.
-std::uint64_t rows_expected(std::uint64_t rows, long long scanned, long long size) {
-  if (scanned <= 0) return rows;
-  return static_cast<std::uint64_t>(
-      std::min(rows * (static_cast<double>(size) / static_cast<double>(scanned)), double(UINT32_MAX)));
-}
-
 // The games table's room, and its memory made resident on all cores while
 // the merge goes on, some way ahead of the rows: first writes to fresh
 // memory are what a big table costs most.  The table never grows while its
@@ -365,21 +357,25 @@ class RoomAhead {
  public:
   RoomAhead(Table& games, unsigned threads) : games_(games), threads_(threads) {}
 
-  // Before the rows of the chunk that ends at byte `scanned` are appended;
-  // the file's first rows reserve room for a quarter more than it seems to
-  // hold, which costs no memory until written.
-  void before_rows(std::uint32_t rows, long long scanned, long long size) {
+  // Before the `rows` of the chunk [begin, end) are appended.  The rows the
+  // file seems to hold are guessed afresh from that chunk: one long
+  // annotated game in front must not hold the guess down.  Room is
+  // reserved for a quarter more, which costs no memory until written, and
+  // at least twice the room there was, so that no row is copied more than
+  // a few times.
+  void before_rows(std::uint32_t rows, long long begin, long long end, long long size) {
     std::uint64_t needed = std::uint64_t(games_.row_count()) + rows;
-    if (games_.row_count() == 0)
-      games_.reserve(static_cast<std::uint32_t>(std::min(1.25 * rows_expected(rows, scanned, size), double(kRoomCap))));
     if (needed <= prefaulted_) return;
     prefaulter_.finish();
-    // Guessed afresh from the rows so far: a first chunk that holds few
-    // rows (one long annotated game) must not hold the guess down.
-    std::uint64_t expected = rows_expected(needed, scanned, size);
-    prefaulted_ = std::max(needed, std::min(needed + kPrefaultRows, expected));
-    auto [room, bytes] = games_.memory_for_next_rows(static_cast<std::uint32_t>(prefaulted_ - games_.row_count()));
-    prefaulter_.start(room, bytes, threads_);
+    double rest = static_cast<double>(size - end) / static_cast<double>(std::max(1ll, end - begin));
+    double expected = std::min(needed + rows * rest, double(UINT32_MAX));
+    prefaulted_ = std::max(needed, std::min<std::uint64_t>(needed + kPrefaultRows, static_cast<std::uint64_t>(expected)));
+    if (prefaulted_ > games_.room_rows()) {
+      double room = std::max({double(prefaulted_), 2.0 * games_.room_rows(), std::min(1.25 * expected, double(kRoomCap))});
+      games_.reserve(static_cast<std::uint32_t>(std::min(room, double(UINT32_MAX))));
+    }
+    auto [memory, bytes] = games_.memory_for_next_rows(static_cast<std::uint32_t>(prefaulted_ - games_.row_count()));
+    prefaulter_.start(memory, bytes, threads_);
   }
 
   void stop() { prefaulter_.finish(); }
@@ -428,7 +424,8 @@ void fill_games_table(int handle, const ImportOptions& options) {
     if (r.first_line != kNoLine) {
       if (games->row_count() > 0) apply_prefix(r, *games);
       if (r.rows.row_count() > 0) {
-        room.before_rows(r.rows.row_count(), std::min(size, static_cast<long long>(k + 1) * chunk), size);
+        long long begin = static_cast<long long>(k) * chunk;
+        room.before_rows(r.rows.row_count(), begin, std::min(size, begin + chunk), size);
         if (std::uint64_t(games->row_count()) + r.rows.row_count() > games->room_rows()) room.stop();
         games->append_rows(r.rows);
       }
