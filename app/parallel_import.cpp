@@ -1,3 +1,5 @@
+// The import split over the cores: chunks scanned apart by worker threads,
+// merged in file order into the games table, which grows geometrically.
 #include "app/parallel_import.h"
 
 #include <algorithm>
@@ -12,23 +14,26 @@
 
 #include "app/field_rules.h"
 #include "app/pgn_import.h"
-#include "app/player_ratings.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
+#include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/memory_advice.h"
+#include "platform/runtime_error.h"
 #include "platform/worker_threads.h"
 
 namespace {
 
 constexpr long long kNoLine = -1;
+constexpr int kNoField = -1;
 // A read near the end of a chunk goes this far past it, so that the chunk's
 // last line usually arrives whole.
 constexpr long long kReadPastEnd = 4096;
 // How many rows of the games table are made resident ahead of the merge.
 constexpr std::uint64_t kPrefaultRows = 1u << 18;
-// The most rows reserved from a guess.
+// The most rows reserved from a guess: a gigabyte or so; a table larger
+// still grows as it must, geometrically.
 constexpr std::uint32_t kRoomCap = 1u << 24;
 
 // What one chunk gives.  Its lines are those that begin in it: after its
@@ -40,8 +45,11 @@ struct ChunkResult {
   // row before the chunk, or nowhere when there is none.
   Table prefix{kGamesTable, games_fields()};
   unsigned prefix_fields = 0;  // bits (1 << field) of the fields assigned
-  bool prefix_error = false;   // one of them was a rating too wide for its field
-  bool error = false;          // a rating too wide for its field into one of its rows
+  // The first assignment that does not fit its field, in file order: a
+  // rating of the prefix, after which the prefix takes nothing more, or one
+  // into its rows, which end there.  kNoField: none.
+  int prefix_failure = kNoField;
+  int failure = kNoField;
 
   // Ready for the next chunk, keeping the memory: fresh memory costs a page
   // fault per page on first write.
@@ -50,7 +58,7 @@ struct ChunkResult {
     rows.discard_rows();
     prefix.discard_rows();
     prefix_fields = 0;
-    prefix_error = error = false;
+    prefix_failure = failure = kNoField;
   }
 };
 
@@ -194,6 +202,8 @@ void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   ChunkResult& r = *out_;
   if (t == TAG_WHITE) r.rows.append_blank();
   bool before_rows = r.rows.row_count() == 0;
+  // Behind a failure the prefix is either dropped whole or the run's end.
+  if (before_rows && r.prefix_failure != kNoField) return;
   Table& table = before_rows ? r.prefix : r.rows;
   if (before_rows) {
     if (r.prefix.row_count() == 0) r.prefix.append_blank();
@@ -208,9 +218,9 @@ void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   if (number_for_field(rating, table.field(tag.field).width, &stored)) {
     table.put_number(row, tag.field, Number::integer(stored));
   } else if (before_rows) {
-    r.prefix_error = true;
+    r.prefix_failure = tag.field;
   } else {
-    r.error = true;
+    r.failure = tag.field;
     stopped_ = true;
   }
 }
@@ -311,9 +321,9 @@ class ChunkPipeline {
 
 // Memory made resident on a thread of its own while the merge goes on; only
 // a hint, so a thread the system refuses leaves it to the first writes.
-class Populating {
+class Prefaulter {
  public:
-  ~Populating() { finish(); }
+  ~Prefaulter() { finish(); }
   void start(void* begin, std::size_t size, unsigned threads) {
     start_thread(thread_, [=] { populate_memory(begin, size, threads); });
   }
@@ -326,7 +336,12 @@ class Populating {
   std::vector<std::thread> thread_;  // none, or the one at work
 };
 
-// The tags that the chunk's first lines give the row before it.
+[[noreturn]] void raise_width_error(const Table& games, int field) {
+  raise_error(data_width_error(games.field_name_upper(field)));
+}
+
+// The tags that the chunk's first lines give the row before it, up to the
+// first that does not fit, which raises the data-width error.
 void apply_prefix(const ChunkResult& r, Table& games) {
   std::uint32_t row = games.row_count() - 1;
   for (int f = 0; f < r.prefix.field_count(); ++f) {
@@ -336,21 +351,59 @@ void apply_prefix(const ChunkResult& r, Table& games) {
     else
       games.put_text(row, f, r.prefix.text(0, f));
   }
+  if (r.prefix_failure != kNoField) raise_width_error(games, r.prefix_failure);
 }
 
-// The rows of the whole file, guessed from those of its first bytes; room
-// for a quarter more is reserved, which costs no memory until written, up to
-// a gigabyte or so: a table larger still grows as it must.
-std::uint64_t reserve_for_file(Table& games, std::uint32_t rows, long long scanned, long long size) {
-  if (scanned <= 0) return rows;
-  double guess = std::min(rows * (static_cast<double>(size) / static_cast<double>(scanned)), double(kRoomCap));
-  games.reserve(static_cast<std::uint32_t>(std::min(1.25 * guess, double(kRoomCap))));
-  return static_cast<std::uint64_t>(guess);
+// The games table's room, and its memory made resident on all cores while
+// the merge goes on, some way ahead of the rows: first writes to fresh
+// memory are what a big table costs most.  The table never grows while its
+// room is being made resident.
+class RoomAhead {
+ public:
+  RoomAhead(Table& games, unsigned threads) : games_(games), threads_(threads) {}
+
+  // Before the `rows` of the chunk [begin, end) are appended.  The rows the
+  // file seems to hold are guessed afresh from that chunk: one long
+  // annotated game in front must not hold the guess down.  Room is
+  // reserved for a quarter more, which costs no memory until written, and
+  // at least twice the room there was, so that no row is copied more than
+  // a few times.
+  void before_rows(std::uint32_t rows, long long begin, long long end, long long size) {
+    std::uint64_t needed = std::uint64_t(games_.row_count()) + rows;
+    if (needed <= prefaulted_) return;
+    prefaulter_.finish();
+    double rest = static_cast<double>(size - end) / static_cast<double>(std::max(1ll, end - begin));
+    double expected = std::min(needed + rows * rest, double(UINT32_MAX));
+    prefaulted_ = std::max(needed, std::min<std::uint64_t>(needed + kPrefaultRows, static_cast<std::uint64_t>(expected)));
+    if (prefaulted_ > games_.room_rows()) {
+      double room = std::max({double(prefaulted_), 2.0 * games_.room_rows(), std::min(1.25 * expected, double(kRoomCap))});
+      games_.reserve(static_cast<std::uint32_t>(std::min(room, double(UINT32_MAX))));
+    }
+    auto [memory, bytes] = games_.memory_for_next_rows(static_cast<std::uint32_t>(prefaulted_ - games_.row_count()));
+    prefaulter_.start(memory, bytes, threads_);
+  }
+
+  void stop() { prefaulter_.finish(); }
+
+ private:
+  Table& games_;
+  unsigned threads_;
+  std::uint64_t prefaulted_ = 0;  // rows
+  Prefaulter prefaulter_;
+};
+
+// Where the fast path reads to: the file's stated size, or, where the system
+// states 0 (files under /proc, made as they are read), its end.
+long long bytes_to_read(int handle) {
+  long long size = FSIZE(handle);
+  return size > 0 ? size : FSIZE_READ_TO_END(handle);
 }
 
-// Fills the games table of the current work area from the open file.
-void sweep(int handle, const ImportOptions& options) {
-  const long long size = FSIZE(handle);
+// Fills the games table of the current work area from the open file, and
+// raises the data-width error of the first field in file order that does
+// not fit.
+void fill_games_table(int handle, const ImportOptions& options) {
+  const long long size = bytes_to_read(handle);
   Table* games = db_table();
   if (size <= 0 || !games) return;
 
@@ -370,38 +423,18 @@ void sweep(int handle, const ImportOptions& options) {
     scanners[w]->scan(begin, std::min(size, begin + chunk), out);
   });
 
-  // The games table's memory is made resident some way ahead of the rows, up
-  // to the rows the file seems to hold, on all cores while the merge goes
-  // on: first writes to fresh memory are what a big table costs most.  The
-  // table never grows while its room is being made resident.
-  std::uint64_t prefaulted = 0, expected = 0;  // rows
-  Populating populating;
+  RoomAhead room(*games, cores);
   for (std::size_t k = 0; k < chunks; ++k) {
     const ChunkResult& r = pipeline.wait(k);
     if (r.first_line != kNoLine) {
-      bool have_row = games->row_count() > 0;
-      if (r.error || (have_row && r.prefix_error)) {
-        // The plain import takes over from the chunk's first line and raises
-        // the error where the line-by-line import raises it.
-        pipeline.stop();
-        populating.finish();
-        FSEEK(handle, r.first_line);
-        import_pgn_lines(handle);
-        return;
+      if (games->row_count() > 0) apply_prefix(r, *games);
+      if (r.rows.row_count() > 0) {
+        long long begin = static_cast<long long>(k) * chunk;
+        room.before_rows(r.rows.row_count(), begin, std::min(size, begin + chunk), size);
+        if (std::uint64_t(games->row_count()) + r.rows.row_count() > games->room_rows()) room.stop();
+        games->append_rows(r.rows);
       }
-      if (have_row) apply_prefix(r, *games);
-      if (!have_row && r.rows.row_count() > 0)
-        expected = reserve_for_file(*games, r.rows.row_count(),
-                                    std::min(size, static_cast<long long>(k + 1) * chunk), size);
-      std::uint64_t needed = games->row_count() + r.rows.row_count();
-      if (needed > prefaulted) {
-        populating.finish();
-        prefaulted = std::max(needed, std::min(needed + kPrefaultRows, expected));
-        auto [room, bytes] = games->room_for(static_cast<std::uint32_t>(prefaulted - games->row_count()));
-        populating.start(room, bytes, cores);
-      }
-      if (needed > games->room_rows()) populating.finish();
-      games->append_rows(r.rows);
+      if (r.failure != kNoField) raise_width_error(*games, r.failure);
     }
     pipeline.release(k);
   }
@@ -423,12 +456,7 @@ void open_games_table() {
 void import_pgn_fast(const std::string& file_name, const ImportOptions& options) {
   FileGuard file{FOPEN(file_name)};
   open_games_table();
-  sweep(file.handle, options);
+  fill_games_table(file.handle, options);
 }
 
-void import_and_aggregate(const std::string& file_name, RunCounts* counts, const ImportOptions& options) {
-  import_pgn_fast(file_name, options);
-  if (counts) counts->games = db_table()->row_count();
-  aggregate_players(options.threads);
-  if (counts) counts->players = db_table()->row_count();
-}
+void import_pgn(const std::string& file_name) { import_pgn_fast(file_name); }

@@ -1,4 +1,10 @@
-#include "app/tournament_rating.h"
+// The performance run, step by step as PROCEDI makes it: import the games,
+// aggregate the players, then four times rank, list to temp.txt and append
+// the block; both tables are released when the run leaves, also by an error.
+#include "app/performance_run.h"
+
+#include <algorithm>
+#include <thread>
 
 #include "app/parallel_import.h"
 #include "app/pgn_import.h"
@@ -8,59 +14,54 @@
 #include "app/work_areas.h"
 #include "platform/memory_advice.h"
 
-#include <algorithm>
-#include <thread>
-
 namespace {
 
-void release_tables() {
-  db_close_all();
-  db_drop(kGamesTable);
-  db_drop(kPlayersTable);
+void count_rows(unsigned long RunCounts::*which, RunCounts* counts) {
+  if (counts) counts->*which = db_table()->row_count();
 }
 
-// The run around the step that fills both tables: the four lists into the
-// report, then the tables released, also when an error leaves the run.
-template <class FillTables>
-std::string run(FillTables fill_tables) {
+// The four lists of the player table, in the order of the report.
+std::string four_lists() {
   std::string report;
-  try {
-    fill_tables();
-    // The report's length is known: 846 bytes and 212 for each player.  Its
-    // memory is made resident on all cores (platform/memory_advice.h).
-    report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
-    populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
-    const ListFileLock lock(kListFile);
-    for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
-      create_ranking(r);
-      list_to_file(kListFile);
-      append_list_block(report, r);
-    }
-  } catch (...) {
-    // The fatal error path ends the process; a caller that catches the error
-    // instead still gets a clean slate for the next run.
-    release_tables();
-    throw;
+  // The report's length is known: 846 bytes and 212 for each player.  Its
+  // memory is made resident on all cores (platform/memory_advice.h).
+  report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
+  populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
+  const ListFileLock lock(kListFile);
+  for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
+    create_ranking(r);
+    list_to_file(kListFile);
+    append_list_block(report, r);
   }
-  release_tables();
   return report;
 }
 
 }  // namespace
+
+ReleaseTablesOnExit::~ReleaseTablesOnExit() {
+  db_close_all();
+  db_drop(kGamesTable);
+  db_drop(kPlayersTable);
+}
 
 std::string performance_report(const std::string& file_name, RunCounts* counts) {
   return performance_report_with(file_name, {}, counts);
 }
 
 std::string performance_report_with(const std::string& file_name, const ImportOptions& options, RunCounts* counts) {
-  return run([&] { import_and_aggregate(file_name, counts, options); });
+  ReleaseTablesOnExit release;
+  import_pgn_fast(file_name, options);
+  count_rows(&RunCounts::games, counts);
+  aggregate_players(options.threads);
+  count_rows(&RunCounts::players, counts);
+  return four_lists();
 }
 
 std::string performance_report_plain(const std::string& file_name, RunCounts* counts) {
-  return run([&] {
-    import_pgn_plain(file_name);
-    if (counts) counts->games = db_table()->row_count();
-    aggregate_players_plain();
-    if (counts) counts->players = db_table()->row_count();
-  });
+  ReleaseTablesOnExit release;
+  import_pgn_plain(file_name);
+  count_rows(&RunCounts::games, counts);
+  aggregate_players_plain();
+  count_rows(&RunCounts::players, counts);
+  return four_lists();
 }

@@ -1,7 +1,8 @@
+// The plain import, one line at a time through the line reader: the
+// reference that the fast path is held to.
 #include "app/pgn_import.h"
 
 #include "app/line_reader.h"
-#include "app/parallel_import.h"
 #include "app/pgn_tags.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
@@ -44,5 +45,3 @@ void import_pgn_plain(const std::string& file_name) {
   }
   FCLOSE(handle);
 }
-
-void import_pgn(const std::string& file_name) { import_pgn_fast(file_name); }

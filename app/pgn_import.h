@@ -5,7 +5,8 @@
 
 #include <string>
 
-// It runs the fast path of app/parallel_import.h.
+// The import as the run makes it: the fast path, which app/parallel_import
+// defines.
 void import_pgn(const std::string& file_name);
 
 // The plain import, one line at a time: the reference that the fast path

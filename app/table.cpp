@@ -1,3 +1,6 @@
+// The fixed-width tables: rows held as records in one block of memory that
+// grows geometrically, look-up orders kept by open addressing, and the
+// position through the controlling order.
 #include "app/table.h"
 
 #include <algorithm>
@@ -52,10 +55,17 @@ void Table::reserve(std::uint32_t rows) {
   }
 }
 
-std::pair<void*, std::size_t> Table::room_for(std::uint32_t rows) {
+std::pair<void*, std::size_t> Table::memory_for_next_rows(std::uint32_t rows) {
   std::size_t bytes = std::size_t(rows) * record_size_;
-  if (data_.size() + bytes > data_.capacity()) reserve(static_cast<std::uint32_t>(rows_ + rows));
+  if (data_.size() + bytes > data_.capacity()) grow_to(std::uint64_t(rows_) + rows);
   return {data_.data() + data_.size(), bytes};
+}
+
+// Geometric growth: room for at least twice the rows there is room for now,
+// within the 2^32 - 1 rows a row number can name.
+void Table::grow_to(std::uint64_t rows) {
+  std::uint64_t room = std::max<std::uint64_t>(rows, 2 * room_rows());
+  reserve(static_cast<std::uint32_t>(std::min<std::uint64_t>(room, UINT32_MAX)));
 }
 
 void Table::discard_rows() {
@@ -82,8 +92,7 @@ std::uint32_t Table::append_blank() {
 void Table::append_rows(const Table& from) {
   if (from.rows_ == 0) return;
   index_new_rows();
-  if (data_.size() + from.data_.size() > data_.capacity())
-    reserve(static_cast<std::uint32_t>(std::max(2 * data_.capacity(), data_.size() + from.data_.size()) / record_size_));
+  if (data_.size() + from.data_.size() > data_.capacity()) grow_to(std::uint64_t(rows_) + from.rows_);
   data_.insert(data_.end(), from.data_.begin(), from.data_.end());
   rows_ += from.rows_;
   current_ = rows_ - 1;

@@ -54,11 +54,14 @@ class Table {
   // Appends copies of every row of `from`, a table of the same fields, as
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
+  // Room for `rows` rows in all, so that appending up to them copies nothing.
   void reserve(std::uint32_t rows);
   // Makes room for `rows` more rows and gives the memory they will take, for
   // a caller that has it made resident ahead of the writes
   // (platform/memory_advice.h); valid until the table grows past its room.
-  std::pair<void*, std::size_t> room_for(std::uint32_t rows);
+  // The room grows at least twofold, so that a caller that asks a little
+  // more each time still copies every row only a bounded number of times.
+  std::pair<void*, std::size_t> memory_for_next_rows(std::uint32_t rows);
   // The rows that fit before the table must grow.
   std::uint64_t room_rows() const { return data_.capacity() / record_size_; }
   // Empties a scratch table for its next use, keeping its memory.  The run's
@@ -114,6 +117,7 @@ class Table {
     return data_.data() + std::size_t(row) * record_size_ + offsets_[field];
   }
   Order* controlling() { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
+  void grow_to(std::uint64_t rows);
   void index_new_rows();
   void insert_key(Order& order, std::uint32_t row);
 

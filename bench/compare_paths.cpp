@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/parallel_import.h"
+#include "app/performance_run.h"
 #include "app/tournament_rating.h"
 #include "platform/runtime_error.h"
 

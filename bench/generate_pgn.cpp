@@ -1,5 +1,7 @@
-// generate_pgn FILE GAMES PLAYERS [lf|crlf] [SEED]
-// Writes a realistic PGN file of GAMES games among PLAYERS players.
+// generate_pgn FILE GAMES PLAYERS [lf|crlf] [SEED] [annotated|short]
+// Writes a realistic PGN file of GAMES games among PLAYERS players;
+// "annotated" puts a game of 2 MB of annotated moves in front of them,
+// "short" makes them games of the five tags read and one move.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,15 +9,19 @@
 #include "bench/pgn_generator.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 6 || (argc >= 5 && std::strcmp(argv[4], "lf") != 0 && std::strcmp(argv[4], "crlf") != 0)) {
-    std::fprintf(stderr, "usage: %s FILE GAMES PLAYERS [lf|crlf] [SEED]\n", argv[0]);
+  const bool eol_ok = argc < 5 || std::strcmp(argv[4], "lf") == 0 || std::strcmp(argv[4], "crlf") == 0;
+  const bool kind_ok = argc < 7 || std::strcmp(argv[6], "annotated") == 0 || std::strcmp(argv[6], "short") == 0;
+  if (argc < 4 || argc > 7 || !eol_ok || !kind_ok) {
+    std::fprintf(stderr, "usage: %s FILE GAMES PLAYERS [lf|crlf] [SEED] [annotated|short]\n", argv[0]);
     return 2;
   }
   PgnShape shape;
   shape.games = std::strtoul(argv[2], nullptr, 10);
   shape.players = std::strtoul(argv[3], nullptr, 10);
   shape.crlf = argc >= 5 && std::strcmp(argv[4], "crlf") == 0;
-  if (argc == 6) shape.seed = std::strtoull(argv[5], nullptr, 10);
+  if (argc >= 6) shape.seed = std::strtoull(argv[5], nullptr, 10);
+  if (argc == 7 && std::strcmp(argv[6], "annotated") == 0) shape.front_game_bytes = 2ul << 20;
+  if (argc == 7 && std::strcmp(argv[6], "short") == 0) shape.short_games = true;
   if (!write_generated_pgn(argv[1], shape)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

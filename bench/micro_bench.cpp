@@ -8,6 +8,7 @@
 
 #include "app/line_reader.h"
 #include "app/parallel_import.h"
+#include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/tag_scan.h"
@@ -48,12 +49,6 @@ class Sample {
 const Sample& sample(bool crlf) {
   static const Sample lf(false), cr_lf(true);
   return crlf ? cr_lf : lf;
-}
-
-void drop_tables() {
-  db_close_all();
-  db_drop(kGamesTable);
-  db_drop(kPlayersTable);
 }
 
 void BM_LineReader(benchmark::State& state) {
@@ -101,8 +96,8 @@ BENCHMARK(BM_TagCandidates);
 void BM_ImportPlain(benchmark::State& state) {
   const Sample& s = sample(state.range(0) != 0);
   for (auto _ : state) {
+    ReleaseTablesOnExit release;
     import_pgn_plain(s.path());
-    drop_tables();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.text().size()));
 }
@@ -114,8 +109,8 @@ void BM_ImportFast(benchmark::State& state) {
   ImportOptions options;
   options.threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
+    ReleaseTablesOnExit release;
     import_pgn_fast(s.path(), options);
-    drop_tables();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.text().size()));
 }
@@ -130,7 +125,7 @@ void aggregate_bench(benchmark::State& state, void (*aggregate)()) {
     state.ResumeTiming();
     aggregate();
     state.PauseTiming();
-    drop_tables();
+    { ReleaseTablesOnExit release; }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 20000);

@@ -12,6 +12,11 @@ struct PgnShape {
   unsigned long players = 100;
   bool crlf = false;  // CR LF line ends instead of LF
   std::uint64_t seed = 1;
+  // A game of about this many bytes of annotated move text before the
+  // others, which makes the file's first chunk hold few rows; 0: none.
+  unsigned long front_game_bytes = 0;
+  // Games of the five tags read and one move, about 100 bytes each.
+  bool short_games = false;
 };
 
 // The whole file as one text (for small files).

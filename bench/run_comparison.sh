@@ -4,8 +4,10 @@
 # generates files of 70, 350 and 700 MB under the temporary folder (kept for
 # the next run), warms the page cache, and times `wc -l`, Debian's
 # pgn-extract and the performance run on each; checks that the fast path's
-# report is the plain path's on the smaller file; times the report's write
-# into oEditor on the offscreen platform.  Prints a Markdown table.
+# report is the plain path's on the smaller file; times the games table's
+# growth on a file with a long annotated game in front and on more than
+# 2^24 short games; times the report's write into oEditor on the offscreen
+# platform.  Prints Markdown tables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-perf}
@@ -66,6 +68,33 @@ for file in "$SMALL" "$MIDDLE" "$LARGE"; do
   printf '| %s | %.0f MB | %s | %s s | %s s | %s s | %s s | %.2f | %.1f | %s MiB | %.0f MiB |\n' \
     "$(basename "$file")" "$size_mb" "$games" "$wc_s" "$pe_s" "$run_s" "$inner_s" \
     "$(calc "$run_s / $wc_s")" "$(calc "$pe_s / $run_s")" "$rss" "$bound"
+done
+
+# The games table's growth: time stays linear in the file whatever its first
+# chunk holds.  The same games with a game of 2 MB of annotated moves in
+# front (the first chunk then holds one row), and more than 2^24 short games.
+PLAIN540=$TMP/velmora-bench-540k.pgn
+ANNOTATED=$TMP/velmora-bench-540k-annotated.pgn
+SHORT=$TMP/velmora-bench-17m-short.pgn
+[ -s "$PLAIN540" ] || "$BUILD/bench/generate_pgn" "$PLAIN540" 540000 20000 lf
+[ -s "$ANNOTATED" ] || "$BUILD/bench/generate_pgn" "$ANNOTATED" 540000 20000 lf 1 annotated
+[ -s "$SHORT" ] || "$BUILD/bench/generate_pgn" "$SHORT" 17000000 20000 lf 1 short
+echo
+echo "| file | size | games | run (in process) | against the plain file | peak RSS |"
+echo "|---|---|---|---|---|---|"
+plain540_s=""
+for file in "$PLAIN540" "$ANNOTATED" "$SHORT"; do
+  cat "$file" > /dev/null
+  inner_s=""
+  for ((i = 0; i < RUNS; i++)); do
+    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$file")
+    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
+  done
+  [ "$file" = "$PLAIN540" ] && plain540_s=$inner_s
+  ratio=-; [ "$file" = "$ANNOTATED" ] && ratio=$(printf '%.2f' "$(calc "$inner_s / $plain540_s")")
+  printf '| %s | %.0f MB | %s | %.3f s | %s | %s MiB |\n' "$(basename "$file")" \
+    "$(calc "$(stat -c %s "$file") / 1000000")" "$(echo "$line" | awk '{print $7}')" "$inner_s" "$ratio" \
+    "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')"
 done
 
 echo

@@ -20,7 +20,7 @@
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
 
-#include "app/parallel_import.h"
+#include "app/performance_run.h"
 
 namespace {
 

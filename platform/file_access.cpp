@@ -1,3 +1,5 @@
+// File access through POSIX: reads that never block on pipes or devices,
+// positioned reads for several threads, and creation for writing.
 #include "platform/file_access.h"
 
 #include <cerrno>
@@ -58,6 +60,13 @@ long long FSIZE(int handle) {
   struct stat st;
   if (handle < 0 || ::fstat(handle, &st) != 0) return 0;
   return static_cast<long long>(st.st_size);
+}
+
+long long FSIZE_READ_TO_END(int handle) {
+  char block[65536];
+  long long size = 0;
+  for (std::size_t n; (n = FREAD_AT(handle, size, block, sizeof block)) > 0;) size += static_cast<long long>(n);
+  return size;
 }
 
 int open_regular_file(const std::string& name, int flags, int* os_error) {

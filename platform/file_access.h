@@ -22,8 +22,12 @@ std::size_t FREAD(int handle, char* buffer, std::size_t size);
 // Reads up to `size` bytes at `offset` without moving the position, so that
 // several threads may read one handle; 0 at the end and after a failure.
 std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t size);
-// The size of an open file in bytes; 0 on the handle -1.
+// The size of an open file in bytes, as the system states it; 0 on the
+// handle -1.
 long long FSIZE(int handle);
+// The bytes that reading from the start gives, counted by reading to the
+// end: for files whose stated size is 0 but that have content (under /proc).
+long long FSIZE_READ_TO_END(int handle);
 
 // Creates or empties a regular file for writing; -1 on failure, with the
 // system's code for the failure in *os_error (open_regular_file()).

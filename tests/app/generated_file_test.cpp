@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/parallel_import.h"
+#include "app/performance_run.h"
 #include "app/tournament_rating.h"
 #include "bench/pgn_generator.h"
 #include "support/test_support.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -23,8 +24,8 @@
 #include "platform/runtime_error.h"
 #include "support/test_support.h"
 
-#if __has_include("app/parallel_import.h")
-#include "app/parallel_import.h"
+#if __has_include("app/performance_run.h")
+#include "app/performance_run.h"
 #define HAVE_PLAIN_PATH 1
 #endif
 
@@ -384,3 +385,60 @@ TEST(HostileFiles, RunOnAFileCutShortMeanwhile) {
     EXPECT_EQ(first_list(r.report).size(), n);
   }
 }
+
+TEST(HostileFiles, WidthErrorOnAThreeGigabyteLineInBoundedMemory) {
+  // A sparse file: one game, then one line of a rating too wide and 3 GB of
+  // zero bytes.  The fast path raises the error without holding the line.
+  ScratchDir dir;
+  const std::string head = "[White \"a\"]\n[WhiteElo \"100000\"";
+  write_file("in.pgn", head);
+  ASSERT_EQ(::truncate("in.pgn", 3ll << 30), 0);
+  age_access_time("in.pgn");
+  const FileState before = state_of("in.pgn");
+  Result r = run_in_child([](const std::string& f, RunCounts* c) { return performance_report(f, c); }, "in.pgn");
+  ASSERT_FALSE(r.crashed);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.error, "Error DBFNTX/1021  Data width error: WHITEELO");
+#if MEMORY_IS_MEASURABLE
+  EXPECT_LT(r.peak_growth, 100ll << 20);
+#endif
+  EXPECT_TRUE(same(before, state_of("in.pgn")));
+}
+
+#ifdef HAVE_PLAIN_PATH
+TEST(HostileFiles, FileWhoseStatedSizeIsZeroIsReadToItsEnd) {
+  // /proc/PID/environ of a child started with games in its environment: the
+  // system states its size as 0, and both paths read the games.
+  char entry[] = "PGN=\n[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
+                 "[White \"Beta\"]\n[Black \"Alpha\"]\n[Result \"1/2-1/2\"]\n[BlackElo \"2350\"]\n";
+  char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+  char* const envp[] = {entry, nullptr};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::execve("/bin/sleep", argv, envp);
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  const std::string file = "/proc/" + std::to_string(child) + "/environ";
+  // The child holds its new environment once the exec is through.
+  for (int wait = 0; wait < 500 && read_file("/proc/" + std::to_string(child) + "/comm") != "sleep\n"; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  ScratchDir dir;
+  std::vector<Result> results;
+  for (const Path& path : paths()) results.push_back(run_in_child(path.run, file));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  for (const Result& r : results) {
+    ASSERT_FALSE(r.crashed);
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.counts.games, 2u);
+    EXPECT_EQ(first_list(r.report), (std::vector<std::string>{row("Alpha", 2400, 200, -2200, 2),
+                                                              row("Beta", 0, 2175, 2175, 2)}));
+  }
+  EXPECT_EQ(results.front().report, results.back().report);
+  EXPECT_EQ(results.front().list_file, results.back().list_file);
+}
+#endif

@@ -1,6 +1,7 @@
 // The fast import against the plain line-by-line import, on inputs chosen
 // to fall on chunk and buffer edges: the games table (every row and field,
-// and the current row) and the raised error must be the same.
+// and the current row) and the raised error must be the same; the fast path
+// raises the data-width error itself.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -135,6 +136,20 @@ const std::vector<Case>& tricky_cases() {
        }()},
       {"a long last line without line end", "[White \"A\"]\n" + std::string(20000, 'q') +
                                                 "[Black \"Bee\"] [Result \"0-1\"] [WhiteElo \"77\"]"},
+      // Width errors: the fields stored before the error are those of the
+      // plain import, the rows and the current row too.
+      {"an error in a chunk's prefix after fields that fit",
+       "[White \"A\"]\n" + kFiller + "\n[Black \"B\"]\n[WhiteElo \"2000\"]\n[BlackElo \"100000\"]\n[Result \"1-0\"]\n"
+       "[White \"C\"]\n[WhiteElo \"123456\"]\n"},
+      {"an error in a long line", "[White \"A\"]\n[Black \"B\"]\n[WhiteElo \"123456\"] " + std::string(5000, 'x') +
+                                      "\n[White \"C\"]\n"},
+      {"an error in a long line of a chunk's prefix, after a name on it",
+       "[White \"A\"]\n" + kFiller + "\n[BlackElo \"100000\"] [Black \"Z\"]" + std::string(3000, 'w') +
+           "\n[White \"C\"]\n"},
+      {"two errors in different chunks, the earlier in a prefix",
+       "[White \"A\"]\n" + kFiller + "\n[WhiteElo \"-10000\"]\n" + kFiller + "\n[White \"B\"]\n[BlackElo \"100000\"]\n"},
+      {"an error before any row, then one that counts",
+       "[WhiteElo \"100000\"]\n[Black \"X\"]\n" + kFiller + "\n[White \"A\"]\n[Result \"1-0\"]\n[BlackElo \"100000\"]\n"},
   };
   return cases;
 }
@@ -161,11 +176,16 @@ TEST_F(ParallelImportTest, ErrorsComeOutAsThePlainImportRaisesThem) {
       {tricky_cases()[5].content, "Error DBFNTX/1021  Data width error: WHITEELO"},
       {tricky_cases()[6].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
       {tricky_cases()[3].content, ""},
+      {tricky_cases()[19].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
+      {tricky_cases()[20].content, "Error DBFNTX/1021  Data width error: WHITEELO"},
+      {tricky_cases()[21].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
+      {tricky_cases()[22].content, "Error DBFNTX/1021  Data width error: WHITEELO"},
+      {tricky_cases()[23].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
   };
   for (const auto& c : cases) {
     write_file("in.pgn", c.content);
     EXPECT_EQ(plain("in.pgn").error, c.error);
-    for (std::size_t chunk : {7u, 40u, 333u}) EXPECT_EQ(fast("in.pgn", chunk, 16, 3).error, c.error);
+    for (std::size_t chunk : {7u, 40u, 333u, 1u << 20}) EXPECT_EQ(fast("in.pgn", chunk, 16, 3).error, c.error);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parallel_import.h"
+#include "app/performance_run.h"
 #include "app/tournament_rating.h"
 #include "bench/pgn_generator.h"
 #include "platform/memory_advice.h"

@@ -1,0 +1,29 @@
+// The performance run's entry points beside performance_report
+// (app/tournament_rating.h): the fast path with options of the caller's,
+// the plain path it is held to, and the release of both tables.
+#pragma once
+
+#include <string>
+
+#include "app/parallel_import.h"
+#include "app/tournament_rating.h"
+
+// performance_report with the fast import's options chosen by the caller;
+// they also decide the threads of the pass over the games.
+std::string performance_report_with(const std::string& file_name, const ImportOptions& options,
+                                    RunCounts* counts = nullptr);
+
+// The performance run on the plain path, the reference for the fast one.
+std::string performance_report_plain(const std::string& file_name, RunCounts* counts = nullptr);
+
+// Closes every table and drops both tables of the run when it goes, also
+// when an error leaves the scope: the fatal error path ends the process,
+// but a caller that catches the error still gets a clean slate for the
+// next run.
+class ReleaseTablesOnExit {
+ public:
+  ReleaseTablesOnExit() = default;
+  ~ReleaseTablesOnExit();
+  ReleaseTablesOnExit(const ReleaseTablesOnExit&) = delete;
+  ReleaseTablesOnExit& operator=(const ReleaseTablesOnExit&) = delete;
+};
