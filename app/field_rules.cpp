@@ -1,3 +1,5 @@
+// The storage rules of a field: texts cut or padded at the byte, numbers
+// rounded by the digit rule and checked against the width.
 #include "app/field_rules.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// FGETLINE over one growing buffer: lines cut at CR LF, LF or a lone CR.
 #include "app/line_reader.h"
 
 #include <cstring>
@@ -43,7 +44,7 @@ void LineReader::fill() {
     buffer_ = std::move(larger);
     capacity_ *= 2;
   }
-  std::size_t n = FREAD(handle_, buffer_.get() + end_, capacity_ - end_);
+  std::size_t n = read_bytes(handle_, buffer_.get() + end_, capacity_ - end_);
   if (n == 0) at_end_ = true;
   end_ += n;
   next_cr_ = next_lf_ = npos;

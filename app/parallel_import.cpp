@@ -85,7 +85,7 @@ class ChunkScanner {
 
  private:
   std::size_t read(long long at, std::size_t want) {
-    return FREAD_AT(handle_, at, buffer_.get(), std::min(want, piece_));
+    return read_bytes_at(handle_, at, buffer_.get(), std::min(want, piece_));
   }
   long long first_line(long long begin, long long end);
   void scan_lines(const char* data, std::size_t n, long long limit);
@@ -395,8 +395,8 @@ class RoomAhead {
 // Where the fast path reads to: the file's stated size, or, where the system
 // states 0 (files under /proc, made as they are read), its end.
 long long bytes_to_read(int handle) {
-  long long size = FSIZE(handle);
-  return size > 0 ? size : FSIZE_READ_TO_END(handle);
+  long long size = file_size(handle);
+  return size > 0 ? size : size_by_reading(handle);
 }
 
 // Fills the games table of the current work area from the open file, and

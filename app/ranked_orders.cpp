@@ -1,3 +1,4 @@
+// The four rankings of the player table, each one stable sort of its rows.
 #include "app/ranked_orders.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The list file temp.txt, its lock, and the four list blocks of the report.
 #include "app/report.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ void append_number(std::string& out, std::int64_t value) {
 
 void list_to_file(const std::string& file_name) {
   int os_error = 0;
-  int handle = FCREATE(file_name, &os_error);
+  int handle = create_file(file_name, &os_error);
   if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
 
   std::string rows;
@@ -58,7 +59,7 @@ void list_to_file(const std::string& file_name) {
   rows += '\x1A';
   // A list cut short by a full disk would read back as a shorter list shown
   // as complete, so a failed write is an error like a failed create.
-  bool written = FWRITE_ALL(handle, rows, &os_error);
+  bool written = write_all(handle, rows, &os_error);
   FCLOSE(handle);
   if (!written) raise_error(file_error(EG_WRITE, 2016, "Write error", file_name, dos_error_code(os_error)));
 }

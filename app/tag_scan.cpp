@@ -1,3 +1,5 @@
+// The fast form of the five tag tests: candidates found 16 or 32 bytes at
+// a time, values taken in place, long lines handled piece by piece.
 #include "app/tag_scan.h"
 
 #include <cstring>

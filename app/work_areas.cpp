@@ -1,3 +1,5 @@
+// The tables of the process, the work areas they are opened in, and the
+// row and field operations on the current one.
 #include "app/work_areas.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// An independent run from file name to report, written apart from the
+// program's own code, for the fuzz checks to compare against.
 #include "fuzz/reference_run.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The checks that every fuzz input goes through: the report's shape, the
+// list file, both paths and the reference agreeing, nothing left open.
 #include "fuzz/run_checks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The record of the routines running, for the chain of calls.
 #include "platform/call_chain.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// ErrorLog.Htm: its head, its entries, and the append that never follows a
+// link or waits on a pipe.
 #include "platform/error_log.h"
 
 #include <cstdio>
@@ -69,11 +71,11 @@ bool append_error_log(const std::string& file_name, const std::string& error_tex
   if (fd < 0) return false;
   // An empty log is a new one, also when an earlier run created it and the
   // disk was too full to take its head.
-  std::string text = FSIZE(fd) == 0 ? error_log_head() : std::string();
+  std::string text = file_size(fd) == 0 ? error_log_head() : std::string();
   text += error_log_entry(error_text, call_chain, when);
   if (::lseek(fd, 0, SEEK_END) >= 0) {
     int ignored = 0;
-    FWRITE_ALL(fd, text, &ignored);
+    write_all(fd, text, &ignored);
   }
   FCLOSE(fd);
   return true;

@@ -35,7 +35,7 @@ long long FSEEK(int handle, long long offset) {
 
 bool FCLOSE(int handle) { return handle >= 0 && ::close(handle) == 0; }
 
-std::size_t FREAD(int handle, char* buffer, std::size_t size) {
+std::size_t read_bytes(int handle, char* buffer, std::size_t size) {
   if (handle < 0) return 0;
   for (;;) {
     ssize_t n = ::read(handle, buffer, size);
@@ -44,7 +44,7 @@ std::size_t FREAD(int handle, char* buffer, std::size_t size) {
   }
 }
 
-std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t size) {
+std::size_t read_bytes_at(int handle, long long offset, char* buffer, std::size_t size) {
   if (handle < 0) return 0;
   std::size_t done = 0;
   while (done < size) {
@@ -56,16 +56,16 @@ std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t siz
   return done;
 }
 
-long long FSIZE(int handle) {
+long long file_size(int handle) {
   struct stat st;
   if (handle < 0 || ::fstat(handle, &st) != 0) return 0;
   return static_cast<long long>(st.st_size);
 }
 
-long long FSIZE_READ_TO_END(int handle) {
+long long size_by_reading(int handle) {
   char block[65536];
   long long size = 0;
-  for (std::size_t n; (n = FREAD_AT(handle, size, block, sizeof block)) > 0;) size += static_cast<long long>(n);
+  for (std::size_t n; (n = read_bytes_at(handle, size, block, sizeof block)) > 0;) size += static_cast<long long>(n);
   return size;
 }
 
@@ -87,7 +87,7 @@ int open_regular_file(const std::string& name, int flags, int* os_error) {
   return -1;
 }
 
-int FCREATE(const std::string& name, int* os_error) {
+int create_file(const std::string& name, int* os_error) {
   return open_regular_file(name, O_WRONLY | O_CREAT | O_TRUNC, os_error);
 }
 
@@ -103,7 +103,7 @@ int open_locked(const std::string& name) {
   return fd;
 }
 
-bool FWRITE_ALL(int handle, std::string_view data, int* os_error) {
+bool write_all(int handle, std::string_view data, int* os_error) {
   while (!data.empty()) {
     ssize_t n = ::write(handle, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
@@ -122,10 +122,10 @@ std::string MEMOREAD(const std::string& name) {
   if (fd < 0) return content;
   // Read at its known size in one go; the loop takes whatever it may have
   // grown by meanwhile.
-  content.resize(static_cast<std::size_t>(FSIZE(fd)));
-  content.resize(FREAD(fd, content.data(), content.size()));
+  content.resize(static_cast<std::size_t>(file_size(fd)));
+  content.resize(read_bytes(fd, content.data(), content.size()));
   char block[65536];
-  for (std::size_t n; (n = FREAD(fd, block, sizeof block)) > 0;) content.append(block, n);
+  for (std::size_t n; (n = read_bytes(fd, block, sizeof block)) > 0;) content.append(block, n);
   FCLOSE(fd);
   if (!content.empty() && content.back() == '\x1A') content.pop_back();
   return content;

@@ -17,23 +17,23 @@ bool FCLOSE(int handle);
 
 // Reads up to `size` bytes at the current position; 0 at the end of the data
 // and after a read failure.
-std::size_t FREAD(int handle, char* buffer, std::size_t size);
+std::size_t read_bytes(int handle, char* buffer, std::size_t size);
 
 // Reads up to `size` bytes at `offset` without moving the position, so that
 // several threads may read one handle; 0 at the end and after a failure.
-std::size_t FREAD_AT(int handle, long long offset, char* buffer, std::size_t size);
+std::size_t read_bytes_at(int handle, long long offset, char* buffer, std::size_t size);
 // The size of an open file in bytes, as the system states it; 0 on the
 // handle -1.
-long long FSIZE(int handle);
+long long file_size(int handle);
 // The bytes that reading from the start gives, counted by reading to the
 // end: for files whose stated size is 0 but that have content (under /proc).
-long long FSIZE_READ_TO_END(int handle);
+long long size_by_reading(int handle);
 
 // Creates or empties a regular file for writing; -1 on failure, with the
 // system's code for the failure in *os_error (open_regular_file()).
-int FCREATE(const std::string& name, int* os_error);
+int create_file(const std::string& name, int* os_error);
 // Writes all of `data`; false with *os_error set when not every byte went out.
-bool FWRITE_ALL(int handle, std::string_view data, int* os_error);
+bool write_all(int handle, std::string_view data, int* os_error);
 
 // Opens `name` with the open(2) `flags` as a regular file only: a symbolic
 // link is not followed (ELOOP) and the open never waits on a pipe (ENXIO

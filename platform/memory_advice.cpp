@@ -1,3 +1,4 @@
+// Huge-page advice and memory made resident ahead of its first writes.
 #include "platform/memory_advice.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The run-time error record, its text, and the errors a run can raise.
 #include "platform/runtime_error.h"
 
 #include <utility>

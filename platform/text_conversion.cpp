@@ -1,3 +1,4 @@
+// UTF-8 to UTF-16 and back, by the window's rules for any bytes.
 #include "platform/text_conversion.h"
 
 #include <QString>

@@ -19,10 +19,10 @@ TEST(ErrorText, TheTwoErrorsOfARun) {
 
 TEST(ErrorText, FileNameBeforeOperationAndNoCodeZero) {
   RunTimeError e = create_error(0);
-  e.operation = "FCREATE";
+  e.operation = "create_file";
   EXPECT_EQ(error_text(e), "Error TERM/2015  Create error: temp.txt");
   e.file_name.clear();
-  EXPECT_EQ(error_text(e), "Error TERM/2015  Create error: FCREATE");
+  EXPECT_EQ(error_text(e), "Error TERM/2015  Create error: create_file");
   e.operation.clear();
   e.os_code = 2;
   EXPECT_EQ(error_text(e), "Error TERM/2015  Create error (DOS Error 2)");
