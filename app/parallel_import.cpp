@@ -440,23 +440,12 @@ void fill_games_table(int handle, const ImportOptions& options) {
   }
 }
 
-struct FileGuard {
-  int handle;
-  ~FileGuard() { FCLOSE(handle); }
-};
-
-void open_games_table() {
-  db_create(kGamesTable, games_fields());
-  db_select("1");
-  db_use(kGamesTable);
-}
-
 }  // namespace
 
 void import_pgn_fast(const std::string& file_name, const ImportOptions& options) {
-  FileGuard file{FOPEN(file_name)};
+  const CloseOnExit file(FOPEN(file_name));
   open_games_table();
-  fill_games_table(file.handle, options);
+  fill_games_table(file.handle(), options);
 }
 
 void import_pgn(const std::string& file_name) { import_pgn_fast(file_name); }

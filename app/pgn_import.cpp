@@ -26,22 +26,10 @@ void import_line(std::string_view line) {
 
 }  // namespace
 
-void import_pgn_lines(int handle) {
-  LineReader reader(handle);
-  for (std::string_view line; reader.next(line);) import_line(line);
-}
-
 void import_pgn_plain(const std::string& file_name) {
-  int handle = FOPEN(file_name);
-  db_create(kGamesTable, games_fields());
-  db_select("1");
-  db_use(kGamesTable);
-  FSEEK(handle, 0);
-  try {
-    import_pgn_lines(handle);
-  } catch (...) {
-    FCLOSE(handle);  // a caller that goes on after the error keeps no handle
-    throw;
-  }
-  FCLOSE(handle);
+  const CloseOnExit file(FOPEN(file_name));
+  open_games_table();
+  FSEEK(file.handle(), 0);
+  LineReader reader(file.handle());
+  for (std::string_view line; reader.next(line);) import_line(line);
 }

@@ -12,6 +12,3 @@ void import_pgn(const std::string& file_name);
 // The plain import, one line at a time: the reference that the fast path
 // matches byte for byte.
 void import_pgn_plain(const std::string& file_name);
-// Its loop alone: every line from the handle's position to the end of the
-// file, into the games table of the current work area.
-void import_pgn_lines(int handle);

@@ -10,6 +10,9 @@
 inline const char kGamesTable[] = "mem:partite";
 enum GamesField : int { GAME_WHITE, GAME_BLACK, GAME_RESULT, GAME_WHITE_ELO, GAME_BLACK_ELO };
 const std::vector<FieldDef>& games_fields();
+// Creates the games table empty and opens it in work area 1, the current
+// work area from then on: where both imports begin.
+void open_games_table();
 
 // The player table "mem:performance": one row per player, in order of first
 // appearance.

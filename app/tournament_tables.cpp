@@ -2,6 +2,8 @@
 // table, in the order they are created with.
 #include "app/tournament_rating.h"
 
+#include "app/work_areas.h"
+
 const std::vector<FieldDef>& games_fields() {
   static const std::vector<FieldDef> fields = {
       {"White", 'C', 25, 0}, {"Black", 'C', 25, 0}, {"Result", 'C', 10, 0},
@@ -16,4 +18,10 @@ const std::vector<FieldDef>& players_fields() {
       {"Elo", 'N', 5, 0},     {"Perf", 'N', 5, 0},  {"Diff", 'N', 5, 0},
   };
   return fields;
+}
+
+void open_games_table() {
+  db_create(kGamesTable, games_fields());
+  db_select("1");
+  db_use(kGamesTable);
 }

@@ -15,6 +15,20 @@ int FOPEN(const std::string& name);
 long long FSEEK(int handle, long long offset);
 bool FCLOSE(int handle);
 
+// Closes a handle when it goes, also when an error leaves the scope, so
+// that a caller that goes on after the error keeps no file open.
+class CloseOnExit {
+ public:
+  explicit CloseOnExit(int handle) : handle_(handle) {}
+  ~CloseOnExit() { FCLOSE(handle_); }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+  int handle() const { return handle_; }
+
+ private:
+  int handle_;
+};
+
 // Reads up to `size` bytes at the current position; 0 at the end of the data
 // and after a read failure.
 std::size_t read_bytes(int handle, char* buffer, std::size_t size);
