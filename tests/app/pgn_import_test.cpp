@@ -97,25 +97,19 @@ TEST_F(ImportTest, TagsFillTheRowStartedLast) {
 TEST_F(ImportTest, TheLayoutOfATagLine) {
   struct Case {
     const char* line;
-    TableRow row;
+    Rows rows;
   } cases[] = {
-      {"[white \"A\"]", row("", "", "", 0, 0)},  // no test passes: no row, see below
-      {"[White  \"A\"]", row("[White  \"A", "", "", 0, 0)},
-      {"[White \"A\" ]", row("A\" ]", "", "", 0, 0)},
-      {"  [White \"A\"]", row("  A", "", "", 0, 0)},
-      {"[White \"A\"] {comment}", row("A {comment}", "", "", 0, 0)},
-      {"[White \"\"]", row("", "", "", 0, 0)},
-      {"[White \"A\"]B\"]\"]", row("AB", "", "", 0, 0)},
-      {"[White \"" "\xC3\x89tienne\"]", row("\xC3\x89tienne", "", "", 0, 0)},
-      {"[White \"Abcdefghijklmnopqrstuvwxyz0123\"]", row("Abcdefghijklmnopqrstuvwxy", "", "", 0, 0)},
+      {"[white \"A\"]", {}},  // no test passes: no row
+      {"[White  \"A\"]", {row("[White  \"A", "", "", 0, 0)}},
+      {"[White \"A\" ]", {row("A\" ]", "", "", 0, 0)}},
+      {"  [White \"A\"]", {row("  A", "", "", 0, 0)}},
+      {"[White \"A\"] {comment}", {row("A {comment}", "", "", 0, 0)}},
+      {"[White \"\"]", {row("", "", "", 0, 0)}},
+      {"[White \"A\"]B\"]\"]", {row("AB", "", "", 0, 0)}},
+      {"[White \"" "\xC3\x89tienne\"]", {row("\xC3\x89tienne", "", "", 0, 0)}},
+      {"[White \"Abcdefghijklmnopqrstuvwxyz0123\"]", {row("Abcdefghijklmnopqrstuvwxy", "", "", 0, 0)}},
   };
-  for (const Case& c : cases) {
-    Rows rows = import(std::string(c.line) + "\r\n");
-    if (std::string(c.line).rfind("[white", 0) == 0)
-      EXPECT_TRUE(rows.empty());
-    else
-      EXPECT_EQ(rows, Rows{c.row}) << c.line;
-  }
+  for (const Case& c : cases) EXPECT_EQ(import(std::string(c.line) + "\r\n"), c.rows) << c.line;
 }
 
 TEST_F(ImportTest, RatingsAndResults) {

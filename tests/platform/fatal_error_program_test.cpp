@@ -8,13 +8,11 @@
 
 #include <gtest/gtest.h>
 
-// Before any Qt header: the tables have a member named like Qt's "slots".
-#include "app/tournament_rating.h"
-#include "app/work_areas.h"
-
 #include <QAbstractButton>
 #include <QTimer>
 
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
 #include "fatal_box_answer.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
