@@ -9,8 +9,6 @@
 #include <csignal>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,16 +16,13 @@
 #include <unistd.h>
 
 #include "app/line_reader.h"
+#include "app/performance_run.h"
 #include "app/report.h"
 #include "app/tournament_rating.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
+#include "support/file_state.h"
 #include "support/test_support.h"
-
-#if __has_include("app/performance_run.h")
-#include "app/performance_run.h"
-#define HAVE_PLAIN_PATH 1
-#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MEMORY_IS_MEASURABLE 0  // the sanitizer's shadow and quarantine swamp it
@@ -45,15 +40,9 @@ struct Path {
 };
 
 std::vector<Path> paths() {
-  std::vector<Path> p = {{"performance_report", [](const std::string& f, RunCounts* c) {
-                            return performance_report(f, c);
-                          }}};
-#ifdef HAVE_PLAIN_PATH
-  p.push_back({"performance_report_plain", [](const std::string& f, RunCounts* c) {
-                 return performance_report_plain(f, c);
-               }});
-#endif
-  return p;
+  return {{"performance_report", [](const std::string& f, RunCounts* c) { return performance_report(f, c); }},
+          {"performance_report_plain",
+           [](const std::string& f, RunCounts* c) { return performance_report_plain(f, c); }}};
 }
 
 struct Result {
@@ -134,48 +123,6 @@ Result run_in_child(Run run, const std::string& file) {
   return r;
 }
 
-// An access time a day older than the last change: the system's lazy rule
-// (relatime) would move it at the next read.
-void age_access_time(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  timespec times[2] = {st.st_mtim, st.st_mtim};
-  times[0].tv_sec -= 2 * 86400;
-  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-struct FileState {
-  std::size_t size = 0, hash = 0;
-  timespec atime{}, mtime{}, ctime{};
-  ino_t inode = 0;
-};
-
-FileState state_of(const std::string& path) {
-  FileState s;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOATIME);
-  std::vector<char> block(1 << 20);
-  for (ssize_t n; fd >= 0 && (n = ::read(fd, block.data(), block.size())) > 0;) {
-    s.size += static_cast<std::size_t>(n);
-    s.hash = s.hash * 31 + std::hash<std::string_view>()(std::string_view(block.data(), static_cast<std::size_t>(n)));
-  }
-  if (fd >= 0) ::close(fd);
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  s.atime = st.st_atim;
-  s.mtime = st.st_mtim;
-  s.ctime = st.st_ctim;
-  s.inode = st.st_ino;
-  return s;
-}
-
-bool same(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// Bytes and all three times: reading the file moves not even its access time.
-bool same(const FileState& a, const FileState& b) {
-  return a.size == b.size && a.hash == b.hash && a.inode == b.inode && same(a.atime, b.atime) &&
-         same(a.mtime, b.mtime) && same(a.ctime, b.ctime);
-}
-
 std::string row(std::string name, int elo, int perf, int diff, int games) {
   name.resize(25, ' ');
   char numbers[32];
@@ -209,7 +156,7 @@ void expect_case(const Case& c) {
   ScratchDir dir;
   write_file("in.pgn", c.content);
   age_access_time("in.pgn");
-  const FileState before = state_of("in.pgn");
+  const FileState before = file_state("in.pgn");
   for (const Path& path : paths()) {
     SCOPED_TRACE(std::string(c.what) + " on " + path.name);
     Result r = run_in_child(path.run, "in.pgn");
@@ -230,7 +177,7 @@ void expect_case(const Case& c) {
     // it; nothing is held per byte beyond that.
     EXPECT_LT(r.peak_growth, 4 * static_cast<long long>(c.content.size()) + (64ll << 20));
 #endif
-    EXPECT_TRUE(same(before, state_of("in.pgn")));
+    EXPECT_EQ(file_state("in.pgn"), before);
   }
 }
 
@@ -394,7 +341,7 @@ TEST(HostileFiles, WidthErrorOnAThreeGigabyteLineInBoundedMemory) {
   write_file("in.pgn", head);
   ASSERT_EQ(::truncate("in.pgn", 3ll << 30), 0);
   age_access_time("in.pgn");
-  const FileState before = state_of("in.pgn");
+  const FileState before = file_state("in.pgn");
   Result r = run_in_child([](const std::string& f, RunCounts* c) { return performance_report(f, c); }, "in.pgn");
   ASSERT_FALSE(r.crashed);
   EXPECT_TRUE(r.failed);
@@ -402,10 +349,9 @@ TEST(HostileFiles, WidthErrorOnAThreeGigabyteLineInBoundedMemory) {
 #if MEMORY_IS_MEASURABLE
   EXPECT_LT(r.peak_growth, 100ll << 20);
 #endif
-  EXPECT_TRUE(same(before, state_of("in.pgn")));
+  EXPECT_EQ(file_state("in.pgn"), before);
 }
 
-#ifdef HAVE_PLAIN_PATH
 TEST(HostileFiles, FileWhoseStatedSizeIsZeroIsReadToItsEnd) {
   // /proc/PID/environ of a child started with games in its environment: the
   // system states its size as 0, and both paths read the games.
@@ -441,4 +387,3 @@ TEST(HostileFiles, FileWhoseStatedSizeIsZeroIsReadToItsEnd) {
   EXPECT_EQ(results.front().report, results.back().report);
   EXPECT_EQ(results.front().list_file, results.back().list_file);
 }
-#endif

@@ -1,3 +1,5 @@
+// The line reader: CR LF, LF and lone CR as line ends, wherever they fall
+// across its reads, long lines, and no handle.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 #include "app/tournament_rating.h"
-#include "platform/runtime_error.h"
+#include "support/pgn_game.h"
+#include "support/raised_error.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,10 +29,8 @@ std::string tournament(const std::string& prefix, int players) {
   std::string pgn;
   for (int i = 0; i < players; ++i) {
     const int j = (i * 7 + 1) % players;
-    pgn += "[White \"" + prefix + std::to_string(i) + "\"]\r\n[Black \"" + prefix + std::to_string(j) +
-           "\"]\r\n[Result \"" + (i % 3 == 0 ? "1-0" : i % 3 == 1 ? "0-1" : "1/2-1/2") + "\"]\r\n[WhiteElo \"" +
-           std::to_string(1500 + i * 37 % 900) + "\"]\r\n[BlackElo \"" + std::to_string(1500 + j * 37 % 900) +
-           "\"]\r\n\r\n1. e4 e5\r\n\r\n";
+    pgn += pgn_game(prefix + std::to_string(i), prefix + std::to_string(j),
+                    i % 3 == 0 ? "1-0" : i % 3 == 1 ? "0-1" : "1/2-1/2", 1500 + i * 37 % 900, 1500 + j * 37 % 900);
   }
   return pgn;
 }
@@ -39,13 +38,8 @@ std::string tournament(const std::string& prefix, int players) {
 // In a child: the run's error text between brackets on stderr, or "none".
 void print_run_error(const std::string& file) {
   ::alarm(20);
-  std::string error = "none";
-  try {
-    performance_report(file);
-  } catch (const RunTimeException& e) {
-    error = e.what();
-  }
-  std::fprintf(stderr, "[%s]\n", error.c_str());
+  const std::string error = raised_error([&] { performance_report(file); });
+  std::fprintf(stderr, "[%s]\n", error.empty() ? "none" : error.c_str());
   std::fflush(stderr);
   std::_Exit(0);
 }

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "app/parallel_import.h"
+#include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
-#include "platform/runtime_error.h"
+#include "support/raised_error.h"
+#include "support/table_rows.h"
 #include "support/test_support.h"
 
 namespace {
 
 struct Outcome {
-  std::vector<std::string> rows;
+  std::vector<TableRow> rows;
   std::uint32_t current = 0;
   std::string error;
   bool operator==(const Outcome&) const = default;
@@ -28,30 +30,20 @@ struct Outcome {
 
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << o.rows.size() << " rows, current " << o.current << ", error \"" << o.error << "\"";
-  for (const std::string& r : o.rows) *os << "\n  " << testing::PrintToString(r);
+  for (const TableRow& r : o.rows) *os << "\n  " << testing::PrintToString(r);
 }
 
 // Runs an import from no table and reads back the games table, also when
 // the import raised an error.
 Outcome outcome_of(const std::function<void()>& import) {
+  ReleaseTablesOnExit release;
   Outcome o;
-  try {
-    import();
-  } catch (const RunTimeException& e) {
-    o.error = e.what();
-  }
+  o.error = raised_error(import);
   db_select("1");
   if (const Table* t = db_table()) {
-    for (std::uint32_t r = 0; r < t->row_count(); ++r) {
-      std::string row;
-      for (int f = 0; f < t->field_count(); ++f)
-        row += (t->field(f).kind == 'N' ? std::to_string(t->number(r, f)) : std::string(t->text(r, f))) + "|";
-      o.rows.push_back(row);
-    }
+    o.rows = table_rows(*t);
     o.current = t->current();
   }
-  db_close_all();
-  db_drop(kGamesTable);
   return o;
 }
 

@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
-#include "platform/runtime_error.h"
+#include "support/raised_error.h"
+#include "support/table_rows.h"
 #include "support/test_support.h"
 
 namespace {
 
 struct Players {
-  std::vector<std::string> rows;
+  std::vector<TableRow> rows;
   std::string error;
   bool operator==(const Players&) const = default;
 };
@@ -27,36 +29,24 @@ void PrintTo(const Players& p, std::ostream* os) { *os << p.rows.size() << " row
 
 // The plain import of the file, then `aggregate`; the player table read back.
 Players players_of(const std::string& file, const std::function<void()>& aggregate) {
+  ReleaseTablesOnExit release;
   Players p;
-  try {
+  p.error = raised_error([&] {
     import_pgn_plain(file);
     aggregate();
-  } catch (const RunTimeException& e) {
-    p.error = e.what();
-  }
+  });
   db_select("2");
-  if (const Table* t = db_table()) {
-    for (std::uint32_t r = 0; r < t->row_count(); ++r) {
-      std::string row(t->text(r, PLAYER_NAME));
-      for (int f = PLAYER_GAMES; f <= PLAYER_DIFF; ++f) {
-        row += '|';
-        row += std::to_string(t->number(r, f));
-      }
-      p.rows.push_back(row);
-    }
+  if (Table* players = db_table()) {
+    p.rows = table_rows(*players);
     if (p.error.empty()) {
-      EXPECT_TRUE(t->eof());
+      EXPECT_TRUE(players->eof());
       // The look-up order finds every player under his key.
-      Table* players = db_table();
       for (std::uint32_t r = 0; r < players->row_count(); ++r) {
         EXPECT_TRUE(db_seek(LOWER(players->text(r, PLAYER_NAME))));
         EXPECT_EQ(players->current(), r);
       }
     }
   }
-  db_close_all();
-  db_drop(kGamesTable);
-  db_drop(kPlayersTable);
   return p;
 }
 

@@ -1,59 +1,45 @@
+// The import of a PGN file into the games table: one row per "[White " line,
+// the tags that fill it, the layout of a tag line, line ends and file names.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
-#include "platform/runtime_error.h"
+#include "support/raised_error.h"
+#include "support/table_rows.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Row {
-  std::string white, black, result;
-  std::int64_t white_elo, black_elo;
-  bool operator==(const Row&) const = default;
-};
-
-void PrintTo(const Row& r, std::ostream* os) {
-  *os << "{" << testing::PrintToString(r.white) << ", " << testing::PrintToString(r.black) << ", "
-      << testing::PrintToString(r.result) << ", " << r.white_elo << ", " << r.black_elo << "}";
-}
+using Rows = std::vector<TableRow>;
 
 std::string pad(std::string s, std::size_t width) {
   s.resize(width, ' ');
   return s;
 }
 
-Row row(std::string white, std::string black, std::string result, std::int64_t we, std::int64_t be) {
-  return {pad(white, 25), pad(black, 25), pad(result, 10), we, be};
+TableRow row(std::string white, std::string black, std::string result, std::int64_t we, std::int64_t be) {
+  return {pad(white, 25), pad(black, 25), pad(result, 10), std::to_string(we), std::to_string(be)};
 }
 
 class ImportTest : public testing::Test {
  protected:
-  void TearDown() override {
-    db_close_all();
-    db_drop(kGamesTable);
-  }
-
-  std::vector<Row> import(const std::string& content) {
+  Rows import(const std::string& content) {
     write_file("in.pgn", content);
     return import_file("in.pgn");
   }
 
-  std::vector<Row> import_file(const std::string& name) {
-    TearDown();  // every import starts from no table, as every run does
+  Rows import_file(const std::string& name) {
+    { ReleaseTablesOnExit previous; }  // every import starts from no table, as every run does
     import_pgn(name);
-    std::vector<Row> rows;
-    for (db_go_top(); !db_eof(); db_skip())
-      rows.push_back({std::string(field_get_text(GAME_WHITE)), std::string(field_get_text(GAME_BLACK)),
-                      std::string(field_get_text(GAME_RESULT)), field_get_number(GAME_WHITE_ELO),
-                      field_get_number(GAME_BLACK_ELO)});
-    return rows;
+    return table_rows(*db_table());
   }
 
   ScratchDir dir;
+  ReleaseTablesOnExit release;
 };
 
 const char kGame[] =
@@ -63,7 +49,7 @@ const char kGame[] =
 }  // namespace
 
 TEST_F(ImportTest, OneRowPerGameWhateverTheLineEnds) {
-  const std::vector<Row> expected = {row("Alpha", "Beta", "1-0", 2400, 2200)};
+  const Rows expected = {row("Alpha", "Beta", "1-0", 2400, 2200)};
   std::string crlf = kGame, lf, cr;
   for (char c : crlf) {
     if (c != '\r') lf += c;
@@ -73,7 +59,7 @@ TEST_F(ImportTest, OneRowPerGameWhateverTheLineEnds) {
   EXPECT_EQ(import(lf), expected);
   EXPECT_EQ(import(cr), expected);
   // A last line without a line end is read like any other.
-  EXPECT_EQ(import("[White \"Alpha\"]\n[Black \"Beta\"]"), (std::vector<Row>{row("Alpha", "Beta", "", 0, 0)}));
+  EXPECT_EQ(import("[White \"Alpha\"]\n[Black \"Beta\"]"), (Rows{row("Alpha", "Beta", "", 0, 0)}));
 }
 
 TEST_F(ImportTest, FilesThatCannotBeOpenedGiveAnEmptyTable) {
@@ -88,7 +74,7 @@ TEST_F(ImportTest, TagsFillTheRowStartedLast) {
   struct Case {
     const char* what;
     std::string content;
-    std::vector<Row> rows;
+    Rows rows;
   } cases[] = {
       {"tags before the first White are dropped",
        "[Black \"X\"]\n[WhiteElo \"100000\"]\n[White \"A\"]\n", {row("A", "", "", 0, 0)}},
@@ -111,25 +97,19 @@ TEST_F(ImportTest, TagsFillTheRowStartedLast) {
 TEST_F(ImportTest, TheLayoutOfATagLine) {
   struct Case {
     const char* line;
-    Row row;
+    Rows rows;
   } cases[] = {
-      {"[white \"A\"]", row("", "", "", 0, 0)},  // no test passes: no row, see below
-      {"[White  \"A\"]", row("[White  \"A", "", "", 0, 0)},
-      {"[White \"A\" ]", row("A\" ]", "", "", 0, 0)},
-      {"  [White \"A\"]", row("  A", "", "", 0, 0)},
-      {"[White \"A\"] {comment}", row("A {comment}", "", "", 0, 0)},
-      {"[White \"\"]", row("", "", "", 0, 0)},
-      {"[White \"A\"]B\"]\"]", row("AB", "", "", 0, 0)},
-      {"[White \"" "\xC3\x89tienne\"]", row("\xC3\x89tienne", "", "", 0, 0)},
-      {"[White \"Abcdefghijklmnopqrstuvwxyz0123\"]", row("Abcdefghijklmnopqrstuvwxy", "", "", 0, 0)},
+      {"[white \"A\"]", {}},  // no test passes: no row
+      {"[White  \"A\"]", {row("[White  \"A", "", "", 0, 0)}},
+      {"[White \"A\" ]", {row("A\" ]", "", "", 0, 0)}},
+      {"  [White \"A\"]", {row("  A", "", "", 0, 0)}},
+      {"[White \"A\"] {comment}", {row("A {comment}", "", "", 0, 0)}},
+      {"[White \"\"]", {row("", "", "", 0, 0)}},
+      {"[White \"A\"]B\"]\"]", {row("AB", "", "", 0, 0)}},
+      {"[White \"" "\xC3\x89tienne\"]", {row("\xC3\x89tienne", "", "", 0, 0)}},
+      {"[White \"Abcdefghijklmnopqrstuvwxyz0123\"]", {row("Abcdefghijklmnopqrstuvwxy", "", "", 0, 0)}},
   };
-  for (const Case& c : cases) {
-    std::vector<Row> rows = import(std::string(c.line) + "\r\n");
-    if (std::string(c.line).rfind("[white", 0) == 0)
-      EXPECT_TRUE(rows.empty());
-    else
-      EXPECT_EQ(rows, std::vector<Row>{c.row}) << c.line;
-  }
+  for (const Case& c : cases) EXPECT_EQ(import(std::string(c.line) + "\r\n"), c.rows) << c.line;
 }
 
 TEST_F(ImportTest, RatingsAndResults) {
@@ -149,23 +129,23 @@ TEST_F(ImportTest, RatingsAndResults) {
       {"[Result \"1/2-1/2 {long result}\"]", "1/2-1/2 {l", 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<Row> rows = import(std::string("[White \"A\"]\n") + c.tags + "\n");
+    Rows rows = import(std::string("[White \"A\"]\n") + c.tags + "\n");
     ASSERT_EQ(rows.size(), 1u) << c.tags;
-    EXPECT_EQ(rows[0].white_elo, c.white_elo) << c.tags;
-    EXPECT_EQ(rows[0].black_elo, c.black_elo) << c.tags;
-    EXPECT_EQ(rows[0].result, pad(c.result, 10)) << c.tags;
+    EXPECT_EQ(rows[0][GAME_WHITE_ELO], std::to_string(c.white_elo)) << c.tags;
+    EXPECT_EQ(rows[0][GAME_BLACK_ELO], std::to_string(c.black_elo)) << c.tags;
+    EXPECT_EQ(rows[0][GAME_RESULT], pad(c.result, 10)) << c.tags;
   }
 }
 
 TEST_F(ImportTest, CrBeforeCrLfStaysInTheValue) {
   EXPECT_EQ(import("[White \"A\"]\r\r\n[WhiteElo \"2400\"]\r\r\n"),
-            (std::vector<Row>{row("A", "", "", 2400, 0)}));
+            (Rows{row("A", "", "", 2400, 0)}));
   // Under the line-end rule a CR CR LF is a lone CR and a CR LF: two lines.
-  EXPECT_EQ(import("[White \"A\"]\r\r\n[Black \"B\"]\r\r\n"), (std::vector<Row>{row("A", "B", "", 0, 0)}));
+  EXPECT_EQ(import("[White \"A\"]\r\r\n[Black \"B\"]\r\r\n"), (Rows{row("A", "B", "", 0, 0)}));
 }
 
 TEST_F(ImportTest, ByteOrderMarkStartsTheFirstLine) {
-  EXPECT_EQ(import("\xEF\xBB\xBF[White \"A\"]\n"), (std::vector<Row>{row("\xEF\xBB\xBF" "A", "", "", 0, 0)}));
+  EXPECT_EQ(import("\xEF\xBB\xBF[White \"A\"]\n"), (Rows{row("\xEF\xBB\xBF" "A", "", "", 0, 0)}));
 }
 
 TEST_F(ImportTest, FileNamesAreUsedAsTheyStand) {
@@ -177,12 +157,7 @@ TEST_F(ImportTest, FileNamesAreUsedAsTheyStand) {
 
 TEST_F(ImportTest, RatingOutOfRangeRaisesTheDataWidthError) {
   write_file("in.pgn", "[White \"A\"]\n[WhiteElo \"100000\"]\n[BlackElo \"2000\"]\n");
-  try {
-    import_pgn("in.pgn");
-    FAIL() << "no error raised";
-  } catch (const RunTimeException& e) {
-    EXPECT_STREQ(e.what(), "Error DBFNTX/1021  Data width error: WHITEELO");
-  }
+  EXPECT_EQ(raised_error([] { import_pgn("in.pgn"); }), "Error DBFNTX/1021  Data width error: WHITEELO");
   // Nothing after the failing store ran.
   EXPECT_EQ(field_get_number(GAME_BLACK_ELO), 0);
 }

@@ -1,7 +1,10 @@
+// The four orders of the player table: by name as unsigned bytes, and by
+// Elo, Perf and Diff descending with ties in row order.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "app/performance_run.h"
 #include "app/ranked_orders.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
@@ -15,14 +18,9 @@ struct Seed {
 
 class RankingTest : public testing::Test {
  protected:
-  void TearDown() override {
-    db_close_all();
-    db_drop(kPlayersTable);
-  }
-
   // A player table with these rows, in this row order.
   void seed(const std::vector<Seed>& rows) {
-    TearDown();
+    { ReleaseTablesOnExit previous; }
     db_create(kPlayersTable, players_fields());
     db_select("2");
     db_use(kPlayersTable);
@@ -46,6 +44,8 @@ class RankingTest : public testing::Test {
     }
     return names;
   }
+
+  ReleaseTablesOnExit release;
 };
 
 using Names = std::vector<std::string>;

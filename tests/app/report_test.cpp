@@ -1,14 +1,16 @@
+// The whole run to its report and temp.txt: the four lists byte for byte,
+// rows of 51 bytes, the list file replaced or failing, the input untouched.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "app/tournament_rating.h"
-#include "app/work_areas.h"
-#include "platform/runtime_error.h"
+#include "support/file_state.h"
+#include "support/pgn_game.h"
+#include "support/raised_error.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,19 +28,11 @@ const std::string kAlpha = "\r\n Alpha                      2400  2450    50    
 const std::string kBeta = "\r\n Beta                       2200  2000  -200     1 ";
 const std::string kGamma = "\r\n Gamma                      2300  2400   100     1 ";
 
-const char kWorkedExample[] =
-    "[White \"Alpha\"]\r\n[Black \"Beta\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2400\"]\r\n[BlackElo \"2200\"]\r\n"
-    "\r\n1. e4 1-0\r\n\r\n"
-    "[White \"Gamma\"]\r\n[Black \"Alpha\"]\r\n[Result \"1/2-1/2\"]\r\n[WhiteElo \"2300\"]\r\n[BlackElo \"2400\"]\r\n"
-    "\r\n1. d4 1/2-1/2\r\n";
+const std::string kWorkedExample =
+    pgn_game("Alpha", "Beta", "1-0", 2400, 2200) + pgn_game("Gamma", "Alpha", "1/2-1/2", 2300, 2400);
 
 std::string run_error(const std::string& file) {
-  try {
-    performance_report(file);
-  } catch (const RunTimeException& e) {
-    return e.what();
-  }
-  return "none";
+  return raised_error([&] { performance_report(file); });
 }
 
 }  // namespace
@@ -124,11 +118,9 @@ TEST(Report, ListFileThatCannotBeWritten) {
 TEST(Report, TheInputFileIsNotChanged) {
   ScratchDir dir;
   write_file("games.pgn", kWorkedExample);
-  struct stat before {}, after {};
-  ::stat("games.pgn", &before);
+  age_access_time("games.pgn");
+  const FileState before = file_state("games.pgn");
   performance_report("games.pgn");
-  ::stat("games.pgn", &after);
+  EXPECT_EQ(file_state("games.pgn"), before);
   EXPECT_EQ(read_file("games.pgn"), kWorkedExample);
-  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
-  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }

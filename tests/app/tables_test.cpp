@@ -1,8 +1,11 @@
+// The two tables and their fields: how a field stores a text or a number,
+// which numbers fit, the data-width error, work areas and dropping.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/field_rules.h"
+#include "app/performance_run.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
@@ -17,11 +20,6 @@ std::string stored(Number value, int width) {
 
 class TablesTest : public testing::Test {
  protected:
-  void TearDown() override {
-    db_close_all();
-    db_drop(kGamesTable);
-    db_drop(kPlayersTable);
-  }
   void open_games() {
     ASSERT_TRUE(db_create(kGamesTable, games_fields()));
     db_select("1");
@@ -32,6 +30,8 @@ class TablesTest : public testing::Test {
     db_select("2");
     db_use(kPlayersTable);
   }
+
+  ReleaseTablesOnExit release;
 };
 
 }  // namespace
@@ -63,15 +63,17 @@ TEST(FieldRules, RoundingHalvesAwayFromZero) {
 }
 
 TEST(FieldRules, WidthLimits) {
-  EXPECT_EQ(stored(Number::integer(2400), 5), "2400");
-  EXPECT_EQ(stored(Number::integer(99999), 5), "99999");
-  EXPECT_EQ(stored(Number::integer(-9999), 5), "-9999");
-  EXPECT_EQ(stored(Number::integer(100000), 5), "error");
-  EXPECT_EQ(stored(Number::integer(-10000), 5), "error");
-  EXPECT_EQ(stored(Number::integer(999999999), 9), "999999999");
-  EXPECT_EQ(stored(Number::integer(-99999999), 9), "-99999999");
-  EXPECT_EQ(stored(Number::integer(1000000000), 9), "error");
-  EXPECT_EQ(stored(Number::integer(-100000000), 9), "error");
+  struct Case {
+    std::int64_t value;
+    int width;
+    const char* result;
+  } cases[] = {
+      {2400, 5, "2400"},           {99999, 5, "99999"},          {-9999, 5, "-9999"},
+      {100000, 5, "error"},        {-10000, 5, "error"},         {999999999, 9, "999999999"},
+      {-99999999, 9, "-99999999"}, {1000000000, 9, "error"},     {-100000000, 9, "error"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stored(Number::integer(c.value), c.width), c.result) << c.value << " in width " << c.width;
 }
 
 TEST_F(TablesTest, NewRowsAreBlankAndReadBackStoredForms) {

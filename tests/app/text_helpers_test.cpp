@@ -1,3 +1,6 @@
+// The text operations on bytes: the substring test, the removal of every
+// occurrence (whole and in pieces), VAL and its piecewise reader, ALLTRIM
+// and LOWER.
 #include <gtest/gtest.h>
 
 #include <cmath>

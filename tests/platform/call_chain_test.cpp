@@ -1,3 +1,5 @@
+// The chain of calls: one "Called from" line per running routine, the
+// innermost first, and frames that leave with an exception.
 #include <stdexcept>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// ErrorLog.Htm: its head and entries byte for byte, created or appended
+// to, and a link, a pipe or a folder in its place.
 #include <filesystem>
 #include <sys/stat.h>
 

@@ -8,33 +8,25 @@
 
 #include <gtest/gtest.h>
 
-// Before any Qt header: the tables have a member named like Qt's "slots".
-#include "app/tournament_rating.h"
-#include "app/work_areas.h"
-
 #include <QAbstractButton>
 #include <QTimer>
 
+#include "app/tournament_rating.h"
+#include "app/work_areas.h"
 #include "fatal_box_answer.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
 #include "platform/window_kit.h"
+#include "support/pgn_game.h"
 #include "support/test_support.h"
 
 namespace {
 
 using ::testing::ExitedWithCode;
 
-std::string game(const char* white, const char* black, const char* white_elo, const char* black_elo,
-                 const char* result) {
-  return std::string("[White \"") + white + "\"]\r\n[Black \"" + black + "\"]\r\n[Result \"" + result +
-         "\"]\r\n[WhiteElo \"" + white_elo + "\"]\r\n[BlackElo \"" + black_elo + "\"]\r\n\r\n1. e4 e5 " + result +
-         "\r\n\r\n";
-}
-
-// In the child, with an alarm set.  The run either ends the process through the fatal error
-// path or returns; then the window is closed, MAIN returns and the death
-// test fails.
+// In the child, with an alarm set: the run either ends the process through
+// the fatal error path or returns; then the window is closed, MAIN returns
+// and the death test fails.
 void run_program_on(const std::string& pgn) {
   ::alarm(30);  // a program that freezes fails the test instead of stalling it
   test_application();
@@ -81,6 +73,12 @@ const char kWidthWhiteElo[] = "Error DBFNTX/1021  Data width error: WHITEELO";
 const char kWidthPerf[] = "Error DBFNTX/1021  Data width error: PERF";
 const char kCreateTemp[] = "Error TERM/2015  Create error: temp.txt (DOS Error 5)";
 
+const char kVictim[] = "victim.txt";
+const char kVictimContent[] = "another user's file\n";
+
+// A folder entry's type, not following a link.
+std::filesystem::file_type type_of(const char* name) { return std::filesystem::symlink_status(name).type(); }
+
 class FatalErrorProgram : public ::testing::Test {
  protected:
   std::string pgn(const std::string& games) {
@@ -92,79 +90,63 @@ class FatalErrorProgram : public ::testing::Test {
   ScratchDir dir_;
 };
 
-TEST_F(FatalErrorProgram, RatingTooWideEndsWithANewLogAndNoReport) {
-  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
-  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
-  EXPECT_FALSE(std::filesystem::exists("temp.txt"));
-}
-
-TEST_F(FatalErrorProgram, ASecondErrorAppendsOneEntryAndNoHead) {
-  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
-  const std::string perf_file = pgn(game("Alpha", "Beta", "2000", "99999", "1-0"));
-  EXPECT_EXIT(run_program_on(perf_file), ExitedWithCode(0), box_pattern(kWidthPerf));
-  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo) + entry(kWidthPerf));
-}
-
-TEST_F(FatalErrorProgram, PerformanceTooWideNamesPerf) {
-  // Alpha's one win over a 99999 opponent gives a performance of 100399.
-  const std::string file = pgn(game("Alpha", "Beta", "2000", "99999", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthPerf));
-  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthPerf));
-}
-
-TEST_F(FatalErrorProgram, ListFileThatCannotBeCreated) {
-  std::filesystem::create_directory("temp.txt");
-  const std::string file = pgn(game("Alpha", "Beta", "2400", "2200", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kCreateTemp));
-  EXPECT_EQ(log_seen(), error_log_head() + entry(kCreateTemp));
-}
-
-TEST_F(FatalErrorProgram, LogThatCanBeNeitherOpenedNorCreated) {
-  std::filesystem::create_directory(kErrorLogFile);
-  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
-  EXPECT_TRUE(std::filesystem::is_empty(kErrorLogFile));
-}
-
-TEST_F(FatalErrorProgram, ListFileThatIsALinkOrAPipe) {
-  // Planted by another user of the folder: the run writes nothing through the
-  // link, and does not wait for a reader of the pipe.
+// Whatever the folder holds beforehand, the error ends the run through the
+// box, with its entry in a new log unless the log can't be opened; temp.txt
+// is left as it was found (none where a width error comes first), and
+// another user's file that a link points at is never written.
+TEST_F(FatalErrorProgram, EachErrorEndsThroughTheBoxAndTheLog) {
+  using std::filesystem::create_directory;
+  using std::filesystem::create_symlink;
   const struct {
     const char* what;
-    void (*make)();
+    void (*prepare)();
+    int white_elo, black_elo;
     const char* error;
+    bool logged;  // else the log keeps its type, and a folder stays empty
   } cases[] = {
-      {"a link", [] { std::filesystem::create_symlink("victim.txt", "temp.txt"); },
-       "Error TERM/2015  Create error: temp.txt (DOS Error 40)"},
-      {"a pipe", [] { ::mkfifo("temp.txt", 0666); }, "Error TERM/2015  Create error: temp.txt (DOS Error 6)"},
+      {"a rating too wide", [] {}, 100000, 2200, kWidthWhiteElo, true},
+      // Alpha's one win over a 99999 opponent gives a performance of 100399.
+      {"a performance too wide", [] {}, 2000, 99999, kWidthPerf, true},
+      {"temp.txt a folder", [] { create_directory("temp.txt"); }, 2400, 2200, kCreateTemp, true},
+      // Planted by another user of the folder: the run writes nothing through
+      // the link, and does not wait for a reader of the pipe.
+      {"temp.txt a link", [] { create_symlink(kVictim, "temp.txt"); }, 2400, 2200,
+       "Error TERM/2015  Create error: temp.txt (DOS Error 40)", true},
+      {"temp.txt a pipe", [] { ::mkfifo("temp.txt", 0666); }, 2400, 2200,
+       "Error TERM/2015  Create error: temp.txt (DOS Error 6)", true},
+      {"an empty log gets its head", [] { write_file(kErrorLogFile, ""); }, 100000, 2200, kWidthWhiteElo, true},
+      {"a log that can be neither opened nor created", [] { create_directory(kErrorLogFile); }, 100000, 2200,
+       kWidthWhiteElo, false},
+      {"a log that is a link is skipped", [] { create_symlink(kVictim, kErrorLogFile); }, 100000, 2200,
+       kWidthWhiteElo, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    write_file("victim.txt", "another user's file\n");
-    c.make();
-    const std::string file = pgn(game("Alpha", "Beta", "2400", "2200", "1-0"));
+    write_file(kVictim, kVictimContent);
+    c.prepare();
+    const auto list_type = type_of("temp.txt"), log_type = type_of(kErrorLogFile);
+    const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", c.white_elo, c.black_elo));
     EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(c.error));
-    EXPECT_EQ(read_file("victim.txt"), "another user's file\n");
-    EXPECT_EQ(log_seen(), error_log_head() + entry(c.error));
+    EXPECT_EQ(read_file(kVictim), kVictimContent);
+    EXPECT_EQ(type_of("temp.txt"), list_type);
+    if (c.logged) {
+      EXPECT_EQ(log_seen(), error_log_head() + entry(c.error));
+    } else {
+      EXPECT_EQ(type_of(kErrorLogFile), log_type);
+      if (log_type == std::filesystem::file_type::directory) {
+        EXPECT_TRUE(std::filesystem::is_empty(kErrorLogFile));
+      }
+    }
   }
 }
 
-TEST_F(FatalErrorProgram, LogThatIsALinkIsSkipped) {
-  write_file("victim.txt", "another user's file\n");
-  std::filesystem::create_symlink("victim.txt", kErrorLogFile);
-  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
+TEST_F(FatalErrorProgram, ASecondErrorAppendsOneEntryAndNoHead) {
+  const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
   EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
-  EXPECT_EQ(read_file("victim.txt"), "another user's file\n");
-}
-
-TEST_F(FatalErrorProgram, AnEmptyLogGetsItsHead) {
-  write_file(kErrorLogFile, "");
-  const std::string file = pgn(game("Alpha", "Beta", "100000", "2200", "1-0"));
-  EXPECT_EXIT(run_program_on(file), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
-  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
+  const std::string perf_file = pgn(pgn_game("Alpha", "Beta", "1-0", 2000, 99999));
+  EXPECT_EXIT(run_program_on(perf_file), ExitedWithCode(0), box_pattern(kWidthPerf));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo) + entry(kWidthPerf));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Run-time errors: their text, the DOS codes of system errors, the raise
+// with its chain of calls, and the division that gives 0.
 #include <cerrno>
 
 #include <gtest/gtest.h>

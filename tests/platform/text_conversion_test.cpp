@@ -1,3 +1,5 @@
+// The conversions between UTF-8 bytes and UTF-16 units for the window,
+// any bytes accepted, and Qt's strings.
 #include <gtest/gtest.h>
 
 #include <QString>

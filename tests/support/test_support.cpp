@@ -1,3 +1,5 @@
+// Scratch folders that clean up after themselves, and whole small files
+// written and read back.
 #include "support/test_support.h"
 
 #include <cstdlib>
