@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/field_rules.h"
-#include "app/pgn_import.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"

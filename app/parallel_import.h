@@ -15,6 +15,7 @@ struct ImportOptions {
   unsigned threads = 0;                // 0: every core
 };
 
-// What import_pgn_plain does.  import_pgn (app/pgn_import.h) is this with
-// the default options.
+// What import_pgn_plain (app/pgn_import.h) does.
 void import_pgn_fast(const std::string& file_name, const ImportOptions& options = {});
+// The import as the run makes it: the fast path with the default options.
+void import_pgn(const std::string& file_name);

@@ -5,10 +5,6 @@
 
 #include <string>
 
-// The import as the run makes it: the fast path, which app/parallel_import
-// defines.
-void import_pgn(const std::string& file_name);
-
 // The plain import, one line at a time: the reference that the fast path
 // matches byte for byte.
 void import_pgn_plain(const std::string& file_name);

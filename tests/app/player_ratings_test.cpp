@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/parallel_import.h"
 #include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
