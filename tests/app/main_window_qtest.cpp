@@ -418,7 +418,9 @@ void MainWindowTest::browse_moves_the_current_directory() {
     filters = dialog->nameFilters();
     directory = dialog->directory().absolutePath();
     mode = dialog->fileMode();
-    dialog->selectFile(QString::fromStdString(chosen));
+    // Typed into the name field, as a user would: selectFile() leaves that
+    // field alone while it has the focus, and the dialog then has no file.
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
     static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
   });
   click("oBrowse");
