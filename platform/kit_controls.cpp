@@ -49,14 +49,15 @@ QString grouped_lines(const QString& text) {
   return shown;
 }
 
-// The longest start of `text` that takes at most `room` units.
+// The longest start of `text` that takes at most `room` units, counted as
+// units_of() counts them; a CR LF is kept or dropped whole.
 QString fitting_start(const QString& text, int room) {
   int units = 0;
   for (int i = 0; i < text.size(); ++i) {
-    const bool cr_lf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-    units += units_of(text.mid(i, cr_lf ? 2 : 1));
+    const QChar c = text[i];
+    units += (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
     if (units > room) return text.left(i);
-    if (cr_lf) ++i;
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
   }
   return text;
 }
