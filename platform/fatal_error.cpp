@@ -1,3 +1,5 @@
+// The fatal error path: the log entry, the tables closed, the "Program
+// Error" box and the end of the process.
 #include "platform/fatal_error.h"
 
 #include <cstdio>
@@ -8,15 +10,15 @@
 #include <QString>
 
 #include "platform/error_log.h"
+#include "platform/guarded_action.h"
 #include "platform/text_conversion.h"
 #include "platform/window_kit.h"
 
 namespace {
 
-ErrorHandler installed = nullptr;
-void (*close_tables)() = nullptr;
+void (*close_tables_routine)() = nullptr;
 
-void fatal_handler(const RunTimeException& error) { fatal_error(error); }
+void fatal_error_handler(const RunTimeException& error) { fatal_error(error); }
 
 std::tm local_now() {
   std::time_t now = std::time(nullptr);
@@ -27,26 +29,15 @@ std::tm local_now() {
 
 }  // namespace
 
-void set_error_handler(ErrorHandler handler) { installed = handler; }
-
-void run_guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeException& e) {
-    if (!installed) throw;
-    installed(e);
-  }
-}
-
 void install_error_handler(void (*close_all_tables)()) {
-  close_tables = close_all_tables;
-  set_error_handler(fatal_handler);
+  close_tables_routine = close_all_tables;
+  set_error_handler(fatal_error_handler);
 }
 
 void fatal_error(const RunTimeException& error) {
   const std::string text = error_text(error.error());
   append_error_log(kErrorLogFile, text, error.call_chain(), local_now());
-  if (close_tables) close_tables();
+  if (close_tables_routine) close_tables_routine();
   show_error_box(text + "\r\n\r\n" + error.call_chain());
   // Nothing of the program is left to finish: the log is closed and the
   // tables live only in memory.  Ending at once keeps the exit code 0 even

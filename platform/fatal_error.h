@@ -1,20 +1,11 @@
-// The error handler that start-up installs.  A run-time error that leaves a
-// button action goes to it; the fatal error path logs it, closes all tables,
-// shows it and ends the process.
+// The fatal error path, the error handler that start-up installs: a run-time
+// error that leaves a button action (platform/guarded_action.h) is logged,
+// all tables are closed, the error is shown and the process ends.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/runtime_error.h"
-
-using ErrorHandler = void (*)(const RunTimeException& error);
-
-void set_error_handler(ErrorHandler handler);
-
-// Runs an action; a run-time error leaving it goes to the installed handler
-// (rethrown when none is installed).
-void run_guarded(const std::function<void()>& action);
 
 // Makes the fatal error path the error handler.  The tables are the tool's
 // own, so the caller hands in the routine that closes them all.

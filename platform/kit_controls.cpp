@@ -1,3 +1,5 @@
+// The kit's text box and edit box: their values as written, their typing
+// limits, and the edit box's report shown in blocks of lines.
 #include "platform/kit_controls.h"
 
 #include <QApplication>
@@ -47,12 +49,36 @@ QString grouped_lines(const QString& text) {
   return shown;
 }
 
+// The longest start of `text` that takes at most `room` units, counted as
+// units_of() counts them; a CR LF is kept or dropped whole.
+QString fitting_start(const QString& text, int room) {
+  int units = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    units += (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
+    if (units > room) return text.left(i);
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return text;
+}
+
 int line_separators(const QTextBlock& block) { return static_cast<int>(block.text().count(QChar::LineSeparator)); }
 
 }  // namespace
 
-QValidator::State TypingLimit::validate(QString& input, int&) const {
-  return input.size() <= std::max(limit_, length_) ? Acceptable : Invalid;
+// An insertion leaves the caret at the end of what it inserted, so the part
+// that does not fit is what stands just before the caret.  Any other edit
+// that would pass the bound, such as an undo, is refused whole.
+QValidator::State TypingLimit::validate(QString& input, int& pos) const {
+  const qsizetype excess = input.size() - std::max<qsizetype>(limit_, previous_.size());
+  if (excess <= 0) return Acceptable;
+  const qsizetype after_caret = input.size() - pos;
+  if (excess > pos || input.right(after_caret) != previous_.right(after_caret)) return Invalid;
+  const QString fitting = QString(input).remove(pos - excess, excess);
+  if (fitting == previous_) return Invalid;
+  input = fitting;
+  pos -= static_cast<int>(excess);
+  return Acceptable;
 }
 
 TextBox::TextBox(int max_typed, QWidget* parent) : QLineEdit(parent) {
@@ -62,17 +88,19 @@ TextBox::TextBox(int max_typed, QWidget* parent) : QLineEdit(parent) {
   if (max_typed > 0) {
     limit_ = new TypingLimit(max_typed, this);
     setValidator(limit_);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { limit_->set_length(t.size()); });
+    connect(this, &QLineEdit::textChanged, limit_, &TypingLimit::set_previous);
   }
 }
 
 void TextBox::write(const QString& text) {
-  if (limit_) limit_->set_length(text.size());
+  if (limit_) limit_->set_previous(text);
   setText(text);
   setCursorPosition(0);
 }
 
-EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_typed_(max_typed) {}
+EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_typed_(max_typed) {
+  setTabChangesFocus(true);
+}
 
 QString EditBox::value() const {
   // The document turns CR LF, LF and CR alike into line breaks; while the
@@ -109,14 +137,24 @@ int EditBox::length() const {
   return document()->characterCount() - 1 + document()->blockCount() - 1 + separators;
 }
 
-bool EditBox::room_for(const QString& typed) const {
-  if (max_typed_ <= 0) return true;
+// The units that the user may still put in place of the selection.
+int EditBox::room() const {
+  if (max_typed_ <= 0) return std::numeric_limits<int>::max();
   const int now = length();
-  const int after = now - units_of(textCursor().selectedText()) + units_of(typed);
-  return after <= std::max(max_typed_, now);
+  return std::max(max_typed_, now) - now + units_of(textCursor().selectedText());
 }
 
+bool EditBox::room_for(const QString& typed) const { return units_of(typed) <= room(); }
+
 void EditBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+    if (!room_for(QStringLiteral("\t"))) {
+      QApplication::beep();
+      return;
+    }
+    insertPlainText(QStringLiteral("\t"));
+    return;
+  }
   QString typed;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
     typed = QStringLiteral("\r\n");
@@ -138,10 +176,18 @@ void EditBox::inputMethodEvent(QInputMethodEvent* event) {
   QPlainTextEdit::inputMethodEvent(event);
 }
 
+// A paste or a drop: as much of the start of the text as fits.
 void EditBox::insertFromMimeData(const QMimeData* source) {
-  if (source->hasText() && !room_for(source->text())) {
+  if (!source->hasText() || room_for(source->text())) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  const QString fitting = fitting_start(source->text(), room());
+  if (fitting.isEmpty()) {
     QApplication::beep();
     return;
   }
-  QPlainTextEdit::insertFromMimeData(source);
+  QMimeData part;
+  part.setText(fitting);
+  QPlainTextEdit::insertFromMimeData(&part);
 }

@@ -7,18 +7,19 @@
 #include <QString>
 #include <QValidator>
 
-// Refuses a user edit that would leave the box longer than the limit and
-// longer than it was; so text the program wrote beyond the limit may still
-// be shortened.
+// Bounds a user edit to the limit, or to the length before the edit where
+// the program wrote more: an insertion that would pass it keeps as much of
+// its start as fits, and one of which nothing fits is refused.  So text the
+// program wrote beyond the limit may still be shortened, never lengthened.
 class TypingLimit : public QValidator {
  public:
   TypingLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
   State validate(QString& input, int& pos) const override;
-  void set_length(int length) { length_ = length; }
+  void set_previous(const QString& text) { previous_ = text; }
 
  private:
   int limit_;
-  int length_ = 0;  // the length before the edit under validation
+  QString previous_;  // the text before the edit under validation
 };
 
 class TextBox : public QLineEdit {
@@ -33,7 +34,8 @@ class TextBox : public QLineEdit {
 
 // A multi-line edit box whose value is the text as written, CR LF and all,
 // until the user edits it; an edited text reads back with CR LF ending each
-// line, as typed line breaks do.
+// line, as typed line breaks do.  Tab and Shift+Tab move the focus, Ctrl+Tab
+// types a tab.
 class EditBox : public QPlainTextEdit {
  public:
   EditBox(int max_typed, QWidget* parent);
@@ -47,6 +49,7 @@ class EditBox : public QPlainTextEdit {
 
  private:
   int length() const;
+  int room() const;
   bool room_for(const QString& typed) const;
 
   int max_typed_;

@@ -1,3 +1,5 @@
+// The open-file dialog: Qt's own, set up from the request, modal to the
+// active window.
 #include "platform/open_file_dialog.h"
 
 #include <QDir>

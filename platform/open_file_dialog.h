@@ -1,4 +1,5 @@
-// The open-file dialog of the window kit.
+// The open-file dialog of the window kit: its filters, title, initial folder
+// and whether a chosen file moves the current directory.
 #pragma once
 
 #include <string>

@@ -1,13 +1,19 @@
+// The window kit: its windows and their controls, kept by name as they are
+// defined, the kit's fonts, and the value of a text or edit box.
 #include "platform/window_kit.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 
-#include "platform/fatal_error.h"
+#include <map>
+
+#include "platform/guarded_action.h"
 #include "platform/kit_controls.h"
 #include "platform/text_conversion.h"
 
@@ -55,8 +61,8 @@ class KitWindow : public QWidget {
 
   void fit_frame() {
     if (sizable_) return;
-    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize client(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize client(outer_.width() - frame.left() - frame.right(), outer_.height() - frame.top() - frame.bottom());
     if (minimumSize() != client || maximumSize() != client) setFixedSize(client);
   }
 
@@ -73,23 +79,53 @@ class KitWindow : public QWidget {
   bool sizable_;
 };
 
-template <class Control>
-Control* control_of(const std::string& window, const std::string& control) {
-  return dynamic_cast<Control*>(find_control(window, control));
+// A defined window and its controls by name.  Both go with the window when
+// it is deleted; the guarded pointers then read as null.
+struct DefinedWindow {
+  QPointer<KitWindow> window;
+  std::map<std::string, QPointer<QWidget>> controls;
+};
+
+std::map<std::string, DefinedWindow>& defined_windows() {
+  static std::map<std::string, DefinedWindow> windows;
+  return windows;
 }
 
-void place(QWidget* control, const std::string& name, int x, int y, int width, int height, const FontSpec& font) {
+// The entry of a window that still exists, else nullptr.
+DefinedWindow* defined_window(const std::string& window) {
+  const auto found = defined_windows().find(window);
+  return found != defined_windows().end() && found->second.window ? &found->second : nullptr;
+}
+
+// Makes `control` a control of the window named `window`, as `name`.
+void place(const std::string& window, QWidget* control, const std::string& name, int x, int y, int width, int height,
+           const FontSpec& font) {
   control->setObjectName(QString::fromStdString(name));
   control->setGeometry(x, y, width, height);
   control->setFont(make_font(font));
+  defined_windows()[window].controls[name] = control;
+}
+
+// Qt's widgets keep their settings, the file dialog's history and last
+// folder among them, in a user settings file.  The program has none: the
+// settings files are looked for under /dev/null, where no file can be read
+// or created.
+void keep_no_settings() {
+  for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
 }
 
 }  // namespace
 
-void kit_defaults() { default_font() = kControlFont; }
+void kit_defaults() {
+  default_font() = kControlFont;
+  keep_no_settings();
+}
 
 void define_window(const WindowDef& def) {
   auto* window = new KitWindow(def);
+  defined_windows()[def.name] = {window, {}};
   window->setObjectName(QString::fromStdString(def.name));
   window->setAttribute(Qt::WA_DeleteOnClose);
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -106,14 +142,14 @@ void define_textbox(const TextBoxDef& def) {
   QWidget* window = find_window(def.window);
   if (!window) return;
   auto* box = new TextBox(def.max_typed, window);
-  place(box, def.name, def.x, def.y, def.width, def.height, def.font);
+  place(def.window, box, def.name, def.x, def.y, def.width, def.height, def.font);
 }
 
 void define_button(const ButtonDef& def) {
   QWidget* window = find_window(def.window);
   if (!window) return;
   auto* button = new QPushButton(to_qstring(def.caption), window);
-  place(button, def.name, def.x, def.y, def.width, def.height, def.font);
+  place(def.window, button, def.name, def.x, def.y, def.width, def.height, def.font);
   button->setAutoDefault(true);  // Enter on the focused button clicks it
   QObject::connect(button, &QPushButton::clicked, button, [action = def.action] {
     if (action) run_guarded(action);
@@ -124,7 +160,7 @@ void define_editbox(const EditBoxDef& def) {
   QWidget* window = find_window(def.window);
   if (!window) return;
   auto* box = new EditBox(def.max_typed, window);
-  place(box, def.name, def.x, def.y, def.width, def.height, def.font);
+  place(def.window, box, def.name, def.x, def.y, def.width, def.height, def.font);
   box->setLineWrapMode(QPlainTextEdit::NoWrap);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -138,43 +174,52 @@ void activate_window(const std::string& name) {
   if (!window) return;
   window->show();
   window->activateWindow();
-  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-    if (w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus)) {
-      w->setFocus(Qt::TabFocusReason);
+  for (QWidget* stop = window->nextInFocusChain(); stop != window; stop = stop->nextInFocusChain()) {
+    if (stop->isEnabled() && stop->isVisibleTo(window) && (stop->focusPolicy() & Qt::TabFocus)) {
+      stop->setFocus(Qt::TabFocusReason);
       break;
     }
   }
   QApplication::exec();
 }
 
-std::string get_value(const std::string& window, const std::string& control) {
-  if (auto* box = control_of<TextBox>(window, control)) return from_qstring(box->value());
-  if (auto* box = control_of<EditBox>(window, control)) return from_qstring(box->value());
+namespace {
+
+std::string value_of(QWidget* box) {
+  if (auto* text_box = dynamic_cast<TextBox*>(box)) return from_qstring(text_box->value());
+  if (auto* edit_box = dynamic_cast<EditBox*>(box)) return from_qstring(edit_box->value());
   return {};
 }
 
+}  // namespace
+
+std::string get_value(const std::string& window, const std::string& control) {
+  return value_of(find_control(window, control));
+}
+
 void set_value(const std::string& window, const std::string& control, const std::string& text) {
-  if (text == get_value(window, control)) return;
+  QWidget* box = find_control(window, control);
+  if (!box || text == value_of(box)) return;
   const QString shown = to_qstring(text.substr(0, text.find_last_not_of(' ') + 1));
-  if (auto* box = control_of<TextBox>(window, control)) box->write(shown);
-  if (auto* box = control_of<EditBox>(window, control)) box->write(shown);
+  if (auto* text_box = dynamic_cast<TextBox*>(box)) text_box->write(shown);
+  if (auto* edit_box = dynamic_cast<EditBox*>(box)) edit_box->write(shown);
 }
 
 QWidget* find_window(const std::string& window) {
-  const QString name = QString::fromStdString(window);
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == name && dynamic_cast<KitWindow*>(w)) return w;
-  return nullptr;
+  const DefinedWindow* defined = defined_window(window);
+  return defined ? defined->window : nullptr;
 }
 
 QWidget* find_control(const std::string& window, const std::string& control) {
-  QWidget* w = find_window(window);
-  return w ? w->findChild<QWidget*>(QString::fromStdString(control), Qt::FindDirectChildrenOnly) : nullptr;
+  DefinedWindow* defined = defined_window(window);
+  if (!defined) return nullptr;
+  const auto found = defined->controls.find(control);
+  return found != defined->controls.end() ? found->second : nullptr;
 }
 
 QWidget* active_window() {
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (dynamic_cast<KitWindow*>(w)) return w;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (const auto& [name, defined] : defined_windows())
+    if (defined.window) return defined.window;
   return nullptr;
 }

@@ -18,7 +18,9 @@ struct FontSpec {
 };
 
 // The kit's settings that hold before any window is defined: the default
-// control font, "Arial" 9 points.  Call once, after the QApplication exists.
+// control font, "Arial" 9 points, and no settings file for Qt's widgets (the
+// file dialog's history among them) to read or write.  Call once, after the
+// QApplication exists and before any dialog.
 void kit_defaults();
 
 struct WindowDef {
@@ -58,7 +60,7 @@ struct EditBoxDef {
 // A main window, created hidden: closing it ends the message loop.
 void define_window(const WindowDef& def);
 void define_textbox(const TextBoxDef& def);
-// The action runs inside the click, guarded (platform/fatal_error.h).
+// The action runs inside the click, guarded (platform/guarded_action.h).
 void define_button(const ButtonDef& def);
 void define_editbox(const EditBoxDef& def);
 
@@ -73,6 +75,8 @@ std::string get_value(const std::string& window, const std::string& control);
 // line with the caret at the start.  Never cut to the typing limit.
 void set_value(const std::string& window, const std::string& control, const std::string& text);
 
+// The window, or its control, defined under that name; nullptr when there is
+// none or it has been deleted.
 QWidget* find_window(const std::string& window);
 QWidget* find_control(const std::string& window, const std::string& control);
 // The window active now, or else the main window; nullptr when none is left.

@@ -17,9 +17,13 @@ as_root() {
 }
 
 install_missing() {
-  local missing=()
+  local installed missing=()
+  # One query for all.  It fails when dpkg knows one of them not at all, and
+  # still names the others.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2> /dev/null |
+    sed -n 's/ install ok installed$//p' || true)
   for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    grep -qxF "$p" <<< "$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"

@@ -2,10 +2,11 @@
 // as a user would through Qt's test tools on the offscreen platform.
 #include <algorithm>
 #include "app/tournament_rating.h"  // before Qt: a table member is named like a Qt keyword
-#include "platform/fatal_error.h"
+#include "platform/guarded_action.h"
 #include "platform/window_kit.h"
 #include "support/test_support.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -90,6 +92,9 @@ class MainWindowTest : public QObject {
   void tab_order_and_first_focus();
   void typing_limits_bound_typing_only_data();
   void typing_limits_bound_typing_only();
+  void tab_leaves_the_editor();
+  void paste_inserts_what_fits_data();
+  void paste_inserts_what_fits();
   void value_write_rules();
   void edit_box_keeps_the_written_text();
   void edited_text_reads_with_cr_lf();
@@ -100,6 +105,7 @@ class MainWindowTest : public QObject {
   void long_report_goes_in_whole();
   void browse_moves_the_current_directory();
   void browse_cancel_empties_the_box();
+  void dialog_reads_and_writes_no_settings();
   void enter_and_esc_do_nothing();
   void run_error_reaches_the_handler();
 
@@ -217,11 +223,64 @@ void MainWindowTest::typing_limits_bound_typing_only() {
   // ...but it can make it shorter.
   QTest::keyClick(box, Qt::Key_Delete);
   QCOMPARE(get_value(kForm, control).size(), longer.size() - 1);
+  // Undone, the shortening brings back the whole text.
+  QVERIFY(QMetaObject::invokeMethod(box, "undo"));
+  QCOMPARE(get_value(kForm, control), longer);
 
   // Below the limit the user types up to it and no further.
   set_value(kForm, control, std::string(limit - 1, 'x'));
   QTest::keyClicks(box, "ab");
   QCOMPARE(get_value(kForm, control), "a" + std::string(limit - 1, 'x'));
+}
+
+void MainWindowTest::tab_leaves_the_editor() {
+  const std::string report = "one\r\ntwo\r\n";
+  set_value(kForm, "oEditor", report);
+  for (auto [modifiers, next] : {std::pair{Qt::NoModifier, "oFilename"}, std::pair{Qt::ShiftModifier, "oProcedi"}}) {
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor(), Qt::Key_Tab, modifiers);
+    QCOMPARE(QApplication::focusWidget(), find_control(kForm, next));
+    QCOMPARE(get_value(kForm, "oEditor"), report);
+  }
+  // Ctrl+Tab types a tab, in place of the selection as any typing.
+  editor()->setFocus();
+  QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(editor(), Qt::Key_Tab, Qt::ControlModifier);
+  QCOMPARE(QApplication::focusWidget(), editor());
+  QCOMPARE(get_value(kForm, "oEditor"), "\t");
+}
+
+void MainWindowTest::paste_inserts_what_fits_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("written");  // the length of the program's text, all 'x'
+  QTest::addColumn<QString>("pasted");
+  QTest::addColumn<QString>("inserted");  // what the paste puts before the text
+
+  const QString twenty = "abcdefghijklmnopqrst";
+  QTest::newRow("oFilename below") << "oFilename" << 250 << twenty << "abcde";
+  QTest::newRow("oFilename full") << "oFilename" << 255 << twenty << "";
+  QTest::newRow("oFilename written past") << "oFilename" << 300 << twenty << "";
+  QTest::newRow("oFilename all fits") << "oFilename" << 235 << twenty << twenty;
+  // Line breaks take two of the 64000, as CR LF in the value.
+  QTest::newRow("oEditor below") << "oEditor" << 63990 << "ab\r\ncd\nefghij" << "ab\r\ncd\r\nef";
+  QTest::newRow("oEditor full") << "oEditor" << 64000 << twenty << "";
+  QTest::newRow("oEditor written past") << "oEditor" << 64100 << twenty << "";
+}
+
+void MainWindowTest::paste_inserts_what_fits() {
+  QFETCH(QString, name);
+  QFETCH(int, written);
+  QFETCH(QString, pasted);
+  QFETCH(QString, inserted);
+  const std::string control = name.toStdString();
+
+  const std::string text(written, 'x');
+  set_value(kForm, control, text);
+  QCOMPARE(get_value(kForm, control), text);  // the program's text goes in whole
+  QGuiApplication::clipboard()->setText(pasted);
+  QTest::keyClick(find_control(kForm, control), Qt::Key_V, Qt::ControlModifier);  // the caret is at the start
+  QCOMPARE(get_value(kForm, control), inserted.toStdString() + text);
 }
 
 void MainWindowTest::value_write_rules() {
@@ -359,7 +418,9 @@ void MainWindowTest::browse_moves_the_current_directory() {
     filters = dialog->nameFilters();
     directory = dialog->directory().absolutePath();
     mode = dialog->fileMode();
-    dialog->selectFile(QString::fromStdString(chosen));
+    // Typed into the name field, as a user would: selectFile() leaves that
+    // field alone while it has the focus, and the dialog then has no file.
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(chosen));
     static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog
   });
   click("oBrowse");
@@ -387,6 +448,42 @@ void MainWindowTest::browse_cancel_empties_the_box() {
     QCOMPARE(get_value(kForm, "oFilename"), "");
     QCOMPARE(QDir::currentPath(), QString::fromStdString(dir_->path()));
   }
+}
+
+void MainWindowTest::dialog_reads_and_writes_no_settings() {
+  // Qt's widgets left settings in the user's folder, as in an earlier run
+  // with a dialog that kept its history: the dialog reads none of them.
+  ScratchDir config(false), visited(false);
+  const QString folder = QString::fromStdString(visited.path());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(config.path()));
+  {
+    QSettings earlier(QSettings::UserScope, "QtProject");
+    earlier.beginGroup("FileDialog");
+    earlier.setValue("history", QStringList{QUrl::fromLocalFile(folder).toString()});
+    earlier.setValue("lastVisited", QUrl::fromLocalFile(folder).toString());
+    earlier.setValue("shortcuts", QStringList{QUrl::fromLocalFile(folder).toString()});
+  }
+  const std::string settings_file = config.file("QtProject.conf");
+  const std::string earlier_settings = read_file(settings_file);
+  QVERIFY(earlier_settings.find(visited.path()) != std::string::npos);
+  kit_defaults();
+
+  QStringList history;
+  QList<QUrl> sidebar;
+  for (int i = 0; i < 2; ++i) {
+    QPointer<QTimer> timer = answer_dialog([&](QFileDialog* dialog) {
+      history += dialog->history();
+      sidebar += dialog->sidebarUrls();
+      dialog->setDirectory(folder);  // visited, then cancelled
+      dialog->reject();
+    });
+    click("oBrowse");
+    delete timer;
+  }
+  QVERIFY2(!history.contains(folder), qPrintable(history.join(", ")));
+  QVERIFY(!sidebar.contains(QUrl::fromLocalFile(folder)));
+  QCOMPARE(read_file(settings_file), earlier_settings);
+  QCOMPARE(static_cast<int>(std::distance(std::filesystem::directory_iterator(config.path()), {})), 1);
 }
 
 void MainWindowTest::enter_and_esc_do_nothing() {

@@ -1,3 +1,5 @@
+// The fatal error path in a death test's child: the log entry, the tables
+// closed, the box and exit code 0; and the guarded run of an action.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "platform/call_chain.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
+#include "platform/guarded_action.h"
 #include "platform/runtime_error.h"
 #include "support/test_support.h"
 #include "fatal_box_answer.h"

@@ -50,7 +50,10 @@ start_program() {
   supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<< "${LSAN_OPTIONS:-}")
   { [ -r "$supp" ] && cat "$supp"; echo 'leak:libdbus-1.so'; } > "$work/lsan.supp"
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
-  (cd "$work" && XDG_RUNTIME_DIR="$work/runtime" exec "$1") > "$work/app.log" 2>&1 &
+  # The X11 platform on our Xvfb, whatever platform the caller's environment
+  # names (CI containers often export QT_QPA_PLATFORM=offscreen).
+  (cd "$work" && unset WAYLAND_DISPLAY && QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" exec "$1") \
+    > "$work/app.log" 2>&1 &
   app_pid=$!
 }
 
