@@ -199,7 +199,7 @@ void ChunkScanner::assign(int t, std::string_view value) {
 void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   const TagText& tag = kTagTexts[t];
   ChunkResult& r = *out_;
-  if (t == TAG_WHITE) r.rows.append_blank();
+  if (tag.starts_row) r.rows.append_blank();
   bool before_rows = r.rows.row_count() == 0;
   // Behind a failure the prefix is either dropped whole or the run's end.
   if (before_rows && r.prefix_failure != kNoField) return;

@@ -16,7 +16,7 @@ void import_line(std::string_view line) {
   for (const TagText& tag : kTagTexts) {
     if (!contains(tag.test, line)) continue;
     std::string value = ATREPL(kTagClosing, ATREPL(tag.opening, line));
-    if (tag.field == GAME_WHITE) db_append_blank();
+    if (tag.starts_row) db_append_blank();
     if (tag.rating)
       field_put(tag.field, VAL(value));
     else

@@ -15,14 +15,15 @@ struct TagText {
   std::string_view opening;  // "[White \"": the test text and a double quote
   int field;                 // of the games table
   bool rating;               // the field stores VAL of the value
+  bool starts_row;           // a line that passes the test appends a row first
 };
 
 inline constexpr TagText kTagTexts[TAG_COUNT] = {
-    {"[White ", "[White \"", GAME_WHITE, false},
-    {"[Black ", "[Black \"", GAME_BLACK, false},
-    {"[Result ", "[Result \"", GAME_RESULT, false},
-    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true},
-    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true},
+    {"[White ", "[White \"", GAME_WHITE, false, true},
+    {"[Black ", "[Black \"", GAME_BLACK, false, false},
+    {"[Result ", "[Result \"", GAME_RESULT, false, false},
+    {"[WhiteElo ", "[WhiteElo \"", GAME_WHITE_ELO, true, false},
+    {"[BlackElo ", "[BlackElo \"", GAME_BLACK_ELO, true, false},
 };
 
 // Cut from every value after its opening.
