@@ -3,32 +3,30 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_access.h"
 
-namespace {
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
+const char* next_line_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && !is_line_end(*p)) ++p;
+  return p;
 }
 
 LineReader::LineReader(int handle, std::size_t block_size)
     : handle_(handle),
       buffer_(new char[block_size < 16 ? 16 : block_size]),
-      capacity_(block_size < 16 ? 16 : block_size),
-      next_cr_(npos),
-      next_lf_(npos) {}
-
-// Position of the first CR or LF at or after `from`, or end_.  Each search
-// result is kept until the line start passes it, so a file of CR-only lines
-// does not rescan the buffer for an LF at every line.
-std::size_t LineReader::find_line_end(std::size_t from) {
-  auto search = [&](std::size_t& cached, char byte) {
-    if (cached != npos && cached >= from) return;
-    const void* hit = std::memchr(buffer_.get() + from, byte, end_ - from);
-    cached = hit ? static_cast<const char*>(hit) - buffer_.get() : end_;
-  };
-  search(next_lf_, '\n');
-  search(next_cr_, '\r');
-  return next_lf_ < next_cr_ ? next_lf_ : next_cr_;
-}
+      capacity_(block_size < 16 ? 16 : block_size) {}
 
 // Reads more bytes behind those held, moving the unfinished line to the
 // front and growing the buffer when the line fills it.
@@ -47,13 +45,13 @@ void LineReader::fill() {
   std::size_t n = read_bytes(handle_, buffer_.get() + end_, capacity_ - end_);
   if (n == 0) at_end_ = true;
   end_ += n;
-  next_cr_ = next_lf_ = npos;
 }
 
 bool LineReader::next(std::string_view& line) {
   std::size_t scanned = begin_;  // bytes before it hold no CR or LF
   for (;;) {
-    std::size_t stop = find_line_end(scanned);
+    const char* base = buffer_.get();
+    std::size_t stop = static_cast<std::size_t>(next_line_end(base + scanned, base + end_) - base);
     if (stop < end_) {
       // A CR as the last byte read: whether an LF follows is not known yet.
       if (buffer_[stop] == '\r' && stop + 1 == end_ && !at_end_) {

@@ -12,6 +12,14 @@
 #include <string>
 #include <string_view>
 
+// The bytes that end a line.  A scan that looks only for tags may take each
+// byte of a CR LF as a line end of its own: the empty line between them holds
+// no tag.
+inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF in [p, end), or end: 16 bytes at a time.
+const char* next_line_end(const char* p, const char* end);
+
 class LineReader {
  public:
   explicit LineReader(int handle, std::size_t block_size = 1 << 20);
@@ -21,7 +29,6 @@ class LineReader {
   bool next(std::string_view& line);
 
  private:
-  std::size_t find_line_end(std::size_t from);
   void fill();
 
   int handle_;
@@ -29,8 +36,6 @@ class LineReader {
   std::size_t capacity_;
   std::size_t begin_ = 0;  // start of the next line
   std::size_t end_ = 0;    // end of the bytes read so far
-  std::size_t next_cr_;    // position of the next CR, or npos: not searched
-  std::size_t next_lf_;
   bool at_end_ = false;
 };
 

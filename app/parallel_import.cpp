@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/field_rules.h"
+#include "app/line_reader.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
 #include "app/tournament_rating.h"
@@ -61,10 +62,11 @@ struct ChunkResult {
   }
 };
 
+// The first and the last CR or LF in p[0, n), or nullptr.  The last is
+// looked for backwards, by memrchr, rather than through next_line_end.
 const char* first_line_end(const char* p, std::size_t n) {
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
-  const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf ? static_cast<std::size_t>(lf - p) : n));
-  return cr ? cr : lf;
+  const char* stop = next_line_end(p, p + n);
+  return stop == p + n ? nullptr : stop;
 }
 
 const char* last_line_end(const char* p, std::size_t n) {
@@ -150,7 +152,7 @@ void ChunkScanner::scan_lines(const char* data, std::size_t n, long long limit) 
       continue;
     }
     const char* start = p;
-    while (start > data && start[-1] != '\n' && start[-1] != '\r') --start;
+    while (start > data && !is_line_end(start[-1])) --start;
     if (start - data >= limit) return;
     const char* stop = next_line_end(p, end);
     // Most tag lines hold one tag: look for more only behind another '['.

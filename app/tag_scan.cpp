@@ -84,20 +84,6 @@ const char* next_tag_candidate(const char* p, const char* end) {
   return end;
 }
 
-const char* next_line_end(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
-
 unsigned tag_at(const char* at, const char* end) {
   if (end - at < 2 || at[0] != '[') return 0;
   for (int t = 0; t < TAG_COUNT; ++t)

@@ -16,9 +16,6 @@
 // or end.  Every test text begins so.
 const char* next_tag_candidate(const char* from, const char* end);
 
-// The first CR or LF in [p, end), or end.
-const char* next_line_end(const char* p, const char* end);
-
 // The bit (1 << TagIndex) of the test text that begins at `at`, or 0; only
 // the bytes before `end` are read.
 unsigned tag_at(const char* at, const char* end);
