@@ -23,9 +23,9 @@ void count_rows(unsigned long RunCounts::*which, RunCounts* counts) {
 // The four lists of the player table, in the order of the report.
 std::string four_lists() {
   std::string report;
-  // The report's length is known: 846 bytes and 212 for each player.  Its
-  // memory is made resident on all cores (platform/memory_advice.h).
-  report.reserve(846 + 212 * std::size_t(db_table()->row_count()));
+  // The report's length is known ahead.  Its memory is made resident on all
+  // cores (platform/memory_advice.h).
+  report.reserve(report_size(db_table()->row_count()));
   populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
   const ListFileLock lock(kListFile);
   for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {

@@ -2,6 +2,8 @@
 #include "app/report.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
@@ -20,10 +22,10 @@ const char kHeader[] = " Giocatore                  Elo   Perf    Diff  Partite"
 const char kRule[] = "-------------------------------------------------------";
 const char kCrLf[] = "\r\n";
 
-// What "%5lld " gives, without the cost of a formatted print for each of the
-// four numbers of every row.
-void append_number(std::string& out, std::int64_t value) {
-  char text[24];
+// What "%*lld " gives for the field's width, without the cost of a
+// formatted print for each of the four numbers of every row.
+void append_number(std::string& out, std::int64_t value, int width) {
+  char text[32];  // a 64-bit number, a sign and a blank, right-aligned in a field's width
   char* const end = text + sizeof text;
   char* p = end;
   *--p = ' ';
@@ -33,10 +35,31 @@ void append_number(std::string& out, std::int64_t value) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) *--p = '-';
-  while (end - p < 6) *--p = ' ';
+  while (end - p < width + 1 && p > text) *--p = ' ';
   out.append(p, end);
 }
 
+int width_of(int field) { return players_fields()[field].width; }
+
+// CR LF and one row: a blank, then the name and the four numbers, each in
+// its field's width and followed by a blank.
+std::size_t row_bytes() {
+  return 2 + 1 + (width_of(PLAYER_NAME) + 1) + (width_of(PLAYER_ELO) + 1) + (width_of(PLAYER_PERF) + 1) +
+         (width_of(PLAYER_DIFF) + 1) + (width_of(PLAYER_GAMES) + 1);
+}
+
+void append_block(std::string& report, const char* title, std::string_view rows) {
+  report += title;
+  report += kCrLf;
+  report += kCrLf;
+  report += kHeader;
+  report += kCrLf;
+  report += kRule;
+  report += rows;
+  report += kCrLf;
+  report += kRule;
+  for (int i = 0; i < 4; ++i) report += kCrLf;
+}
 
 }  // namespace
 
@@ -46,15 +69,17 @@ void list_to_file(const std::string& file_name) {
   if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
 
   std::string rows;
-  if (Table* t = db_table()) rows.reserve(std::size_t(t->row_count()) * 53 + 1);
+  if (Table* t = db_table()) rows.reserve(std::size_t(t->row_count()) * row_bytes() + 1);
+  const int elo = width_of(PLAYER_ELO), perf = width_of(PLAYER_PERF), diff = width_of(PLAYER_DIFF),
+            games = width_of(PLAYER_GAMES);
   for (db_go_top(); !db_eof(); db_skip()) {
     rows += "\r\n ";
     rows += field_get_text(PLAYER_NAME);
     rows += ' ';
-    append_number(rows, field_get_number(PLAYER_ELO));
-    append_number(rows, field_get_number(PLAYER_PERF));
-    append_number(rows, field_get_number(PLAYER_DIFF));
-    append_number(rows, field_get_number(PLAYER_GAMES));
+    append_number(rows, field_get_number(PLAYER_ELO), elo);
+    append_number(rows, field_get_number(PLAYER_PERF), perf);
+    append_number(rows, field_get_number(PLAYER_DIFF), diff);
+    append_number(rows, field_get_number(PLAYER_GAMES), games);
   }
   rows += '\x1A';
   // A list cut short by a full disk would read back as a shorter list shown
@@ -69,14 +94,11 @@ ListFileLock::ListFileLock(const std::string& file_name) : handle_(open_locked(f
 ListFileLock::~ListFileLock() { FCLOSE(handle_); }
 
 void append_list_block(std::string& report, Ranking ranking) {
-  report += kTitles[ranking];
-  report += kCrLf;
-  report += kCrLf;
-  report += kHeader;
-  report += kCrLf;
-  report += kRule;
-  report += MEMOREAD(kListFile);
-  report += kCrLf;
-  report += kRule;
-  for (int i = 0; i < 4; ++i) report += kCrLf;
+  append_block(report, kTitles[ranking], MEMOREAD(kListFile));
+}
+
+std::size_t report_size(std::size_t players) {
+  std::string blocks;
+  for (const char* title : kTitles) append_block(blocks, title, {});
+  return blocks.size() + std::size(kTitles) * players * row_bytes();
 }

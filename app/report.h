@@ -1,6 +1,7 @@
 // The list file temp.txt and the report text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "app/ranked_orders.h"
@@ -30,3 +31,6 @@ class ListFileLock {
 // Appends one list block: the title, the header, the rules and the rows as
 // read back from temp.txt.
 void append_list_block(std::string& report, Ranking ranking);
+
+// The length of the report of the four lists of `players` players.
+std::size_t report_size(std::size_t players);

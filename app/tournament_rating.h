@@ -20,6 +20,8 @@ inline const char kPlayersTable[] = "mem:performance";
 enum PlayersField : int { PLAYER_NAME, PLAYER_GAMES, PLAYER_SUM, PLAYER_ELO, PLAYER_PERF, PLAYER_DIFF };
 const std::vector<FieldDef>& players_fields();
 
+// The width of the name fields, White, Black and Player: the widest text
+// field of either table.
 inline constexpr int kNameWidth = 25;
 
 // The routines: the start routine and the actions of the two buttons.

@@ -6,7 +6,7 @@
 
 const std::vector<FieldDef>& games_fields() {
   static const std::vector<FieldDef> fields = {
-      {"White", 'C', 25, 0}, {"Black", 'C', 25, 0}, {"Result", 'C', 10, 0},
+      {"White", 'C', kNameWidth, 0}, {"Black", 'C', kNameWidth, 0}, {"Result", 'C', 10, 0},
       {"WhiteElo", 'N', 5, 0}, {"BlackElo", 'N', 5, 0},
   };
   return fields;
@@ -14,7 +14,7 @@ const std::vector<FieldDef>& games_fields() {
 
 const std::vector<FieldDef>& players_fields() {
   static const std::vector<FieldDef> fields = {
-      {"Player", 'C', 25, 0}, {"Games", 'N', 5, 0}, {"Sum", 'N', 9, 0},
+      {"Player", 'C', kNameWidth, 0}, {"Games", 'N', 5, 0}, {"Sum", 'N', 9, 0},
       {"Elo", 'N', 5, 0},     {"Perf", 'N', 5, 0},  {"Diff", 'N', 5, 0},
   };
   return fields;
