@@ -8,23 +8,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Every open: the handle stays out of child processes, no terminal becomes
+// the controlling one, and O_NONBLOCK keeps the open itself from waiting on
+// a pipe.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+bool is_usable_name(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
+
+// `fd` when it is a regular file, made blocking again for its reads and
+// writes; else -1, with `fd` closed.
+int keep_if_regular(int fd) {
+  struct stat st;
+  int mode = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && mode >= 0 && ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 int FOPEN(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return -1;
-  // O_NONBLOCK keeps the open itself from waiting on a pipe.  O_NOATIME
-  // leaves even the file's access time as it was; the system grants it to
-  // the file's owner only, so anyone else opens the file without it.
-  const int mode = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (!is_usable_name(name)) return -1;
+  // O_NOATIME leaves even the file's access time as it was; the system
+  // grants it to the file's owner only, so anyone else opens the file
+  // without it.
+  const int mode = O_RDONLY | kOpenFlags;
   int fd = ::open(name.c_str(), mode | O_NOATIME);
   if (fd < 0 && errno == EPERM) fd = ::open(name.c_str(), mode);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  return fd < 0 ? -1 : keep_if_regular(fd);
 }
 
 long long FSEEK(int handle, long long offset) {
@@ -71,15 +85,11 @@ long long size_by_reading(int handle) {
 
 int open_regular_file(const std::string& name, int flags, int* os_error) {
   int error = ENOENT;
-  if (!name.empty() && name.find('\0') == std::string::npos) {
-    int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (is_usable_name(name)) {
+    int fd = ::open(name.c_str(), flags | O_NOFOLLOW | kOpenFlags, 0666);
     error = errno;
     if (fd >= 0) {
-      struct stat st;
-      int mode = ::fcntl(fd, F_GETFL);
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && mode >= 0 && ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0)
-        return fd;
-      ::close(fd);
+      if (keep_if_regular(fd) >= 0) return fd;
       error = EACCES;
     }
   }
