@@ -40,10 +40,10 @@ constexpr std::uint32_t kRoomCap = 1u << 24;
 // first CR or LF, unless the byte before the chunk ends a line.
 struct ChunkResult {
   long long first_line = kNoLine;  // where its first line begins; kNoLine: it has none
-  Table rows{kGamesTable, games_fields()};  // the rows its "[White " lines begin
+  Table rows{games_fields()};  // the rows its "[White " lines begin
   // What its lines before the first "[White " line assign: they go to the
   // row before the chunk, or nowhere when there is none.
-  Table prefix{kGamesTable, games_fields()};
+  Table prefix{games_fields()};
   unsigned prefix_fields = 0;  // bits (1 << field) of the fields assigned
   // The first assignment that does not fit its field, in file order: a
   // rating of the prefix, after which the prefix takes nothing more, or one

@@ -12,7 +12,7 @@
 
 // Numeric fields are held as 64-bit whole numbers, whatever their width; a
 // blank numeric field and 0 read alike, so nothing tells them apart.
-Table::Table(std::string name, std::vector<FieldDef> fields) : name_(std::move(name)), fields_(std::move(fields)) {
+Table::Table(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   for (const FieldDef& f : fields_) {
     offsets_.push_back(record_size_);
     record_size_ += f.kind == 'N' ? sizeof(std::int64_t) : static_cast<std::size_t>(f.width);

@@ -41,9 +41,8 @@ class Table {
 
   static constexpr std::uint32_t kNoRow = UINT32_MAX;
 
-  Table(std::string name, std::vector<FieldDef> fields);
+  explicit Table(std::vector<FieldDef> fields);
 
-  const std::string& name() const { return name_; }
   int field_count() const { return static_cast<int>(fields_.size()); }
   const FieldDef& field(int i) const { return fields_[i]; }
   const std::string& field_name_upper(int i) const { return upper_names_[i]; }
@@ -84,7 +83,6 @@ class Table {
   bool eof() const { return current_ == kNoRow; }
   void go_top();
   void skip();
-  void go_end() { current_ = kNoRow; }
 
   // A look-up order: exact matches on a key of fixed width.  It arranges the
   // rows in row order, a sequence nobody sees.  It becomes controlling.
@@ -121,7 +119,6 @@ class Table {
   void index_new_rows();
   void insert_key(Order& order, std::uint32_t row);
 
-  std::string name_;
   std::vector<FieldDef> fields_;
   std::vector<std::string> upper_names_;
   std::vector<std::size_t> offsets_;

@@ -40,7 +40,7 @@ bool db_create(std::string_view name, const std::vector<FieldDef>& fields) {
   std::string key = table_key(name);
   auto& by_name = tables().by_name;
   if (by_name.count(key)) return false;
-  by_name[key] = std::make_unique<Table>(key, fields);
+  by_name[key] = std::make_unique<Table>(fields);
   return true;
 }
 
