@@ -75,11 +75,11 @@ std::int64_t smallest_fitting(int width) { return width <= 1 ? 0 : -largest_fitt
 bool number_for_field(const Number& value, int width, std::int64_t* stored) {
   const std::int64_t hi = largest_fitting(width), lo = smallest_fitting(width);
   if (!value.is_float) {
-    if (value.i > hi || value.i < lo) return false;
-    *stored = value.i;
+    if (value.whole > hi || value.whole < lo) return false;
+    *stored = value.whole;
     return true;
   }
-  double r = round_for_storage(value.d);
+  double r = round_for_storage(value.floating);
   // NaN fails both comparisons' complement, so test for it explicitly.
   if (std::isnan(r) || r > static_cast<double>(hi) || r < static_cast<double>(lo)) return false;
   *stored = static_cast<std::int64_t>(r);

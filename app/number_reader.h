@@ -10,12 +10,12 @@
 // A number as VAL gives it: a whole number, or a floating-point one.
 struct Number {
   bool is_float = false;
-  std::int64_t i = 0;
-  double d = 0;
+  std::int64_t whole = 0;  // when not is_float
+  double floating = 0;     // when is_float
 
   static Number integer(std::int64_t v) { return {false, v, 0}; }
   static Number real(double v) { return {true, 0, v}; }
-  double value() const { return is_float ? d : static_cast<double>(i); }
+  double value() const { return is_float ? floating : static_cast<double>(whole); }
 };
 
 // The white space that VAL skips and ALLTRIM removes at the start of a text.

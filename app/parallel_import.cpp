@@ -90,8 +90,8 @@ class ChunkScanner {
   }
   long long first_line(long long begin, long long end);
   void scan_lines(const char* data, std::size_t n, long long limit);
-  long long long_line(long long at);
-  void line(std::string_view text, unsigned tags);
+  long long scan_long_line(long long at);
+  void assign_tags(std::string_view line, unsigned tags);
   void assign(int tag, std::string_view value);  // a rating: VAL(value)
   void assign(int tag, std::string_view value, const Number& rating);
 
@@ -132,7 +132,7 @@ void ChunkScanner::scan(long long begin, long long end, ChunkResult& out) {
         scan_lines(data, n, end - pos);
         break;
       }
-      pos = long_line(pos);
+      pos = scan_long_line(pos);
       continue;
     }
     std::size_t whole = static_cast<std::size_t>(last - data) + 1;
@@ -160,14 +160,14 @@ void ChunkScanner::scan_lines(const char* data, std::size_t n, long long limit) 
       for (const char* q = next_tag_candidate(static_cast<const char*>(more), stop); q != stop;
            q = next_tag_candidate(q + 1, stop))
         tags |= tag_at(q, stop);
-    line(std::string_view(start, static_cast<std::size_t>(stop - start)), tags);
+    assign_tags(std::string_view(start, static_cast<std::size_t>(stop - start)), tags);
     p = stop == end ? end : next_tag_candidate(stop + 1, end);
   }
 }
 
 // A line longer than the buffer, met in pieces; gives where the next line
 // begins.
-long long ChunkScanner::long_line(long long at) {
+long long ChunkScanner::scan_long_line(long long at) {
   LongLine text;
   long long next = size_;
   for (long long off = at; off < size_;) {
@@ -187,10 +187,11 @@ long long ChunkScanner::long_line(long long at) {
   return next;
 }
 
-void ChunkScanner::line(std::string_view text, unsigned tags) {
+// The value of each tag in `tags` (bits 1 << TagIndex) that `line` passes.
+void ChunkScanner::assign_tags(std::string_view line, unsigned tags) {
   for (int t = 0; t < TAG_COUNT && !stopped_; ++t) {
     if (!(tags & (1u << t))) continue;
-    assign(t, extract_value(kTagTexts[t].opening, text, scratch_, value_));
+    assign(t, extract_value(kTagTexts[t].opening, line, scratch_, value_));
   }
 }
 

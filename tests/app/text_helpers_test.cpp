@@ -90,15 +90,15 @@ TEST(Val, ReadsTheNumberAtTheStart) {
 TEST(Val, GathersSixtyFourBitsExactlyThenDoubles) {
   Number exact = VAL("9223372036854775807");
   EXPECT_FALSE(exact.is_float);
-  EXPECT_EQ(exact.i, INT64_MAX);
+  EXPECT_EQ(exact.whole, INT64_MAX);
 
   Number over = VAL("92233720368547758070");
   EXPECT_TRUE(over.is_float);
-  EXPECT_DOUBLE_EQ(over.d, 92233720368547758070.0);
+  EXPECT_DOUBLE_EQ(over.floating, 92233720368547758070.0);
 
-  EXPECT_TRUE(std::isinf(VAL(std::string(400, '9')).d));
-  EXPECT_DOUBLE_EQ(VAL("1." + std::string(20, '0') + "1").d, 1.0);
-  EXPECT_DOUBLE_EQ(VAL("0.0000000000000000005").d, 5e-19);
+  EXPECT_TRUE(std::isinf(VAL(std::string(400, '9')).floating));
+  EXPECT_DOUBLE_EQ(VAL("1." + std::string(20, '0') + "1").floating, 1.0);
+  EXPECT_DOUBLE_EQ(VAL("0.0000000000000000005").floating, 5e-19);
 }
 
 // Fed in pieces, VAL's grammar gives what VAL gives the whole text, wherever
@@ -113,7 +113,7 @@ TEST(NumberReader, PiecesGiveWhatTheWholeTextGives) {
       std::string(400, '9'), "-" + std::string(30, '1') + "." + std::string(30, '2') + " 7",
   };
   auto same = [](const Number& a, const Number& b) {
-    return a.is_float == b.is_float && a.i == b.i && a.d == b.d;
+    return a.is_float == b.is_float && a.whole == b.whole && a.floating == b.floating;
   };
   for (const std::string& text : texts) {
     const Number whole = VAL(text);
@@ -137,7 +137,7 @@ TEST(NumberReader, TakesNoByteOnceTheNumberHasEnded) {
   EXPECT_TRUE(reader.ended());
   reader.feed("99.5");
   EXPECT_FALSE(reader.number().is_float);
-  EXPECT_EQ(reader.number().i, 2400);
+  EXPECT_EQ(reader.number().whole, 2400);
 }
 
 TEST(Alltrim, TrailingBlanksAndLeadingWhiteSpace) {
