@@ -45,8 +45,7 @@ void credit(std::string_view name, std::int64_t rating, std::string_view result,
     field_put(PLAYER_SUM, Number::integer(field_get_number(PLAYER_SUM) + *amount));
 }
 
-}  // namespace
-
+// The player table created and opened in work area 2 with its look-up order.
 void open_player_table() {
   db_create(kPlayersTable, players_fields());
   db_select("2");
@@ -54,6 +53,7 @@ void open_player_table() {
   db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_row_key, kNameWidth);
 }
 
+// The pass over the games table, game by game, which then closes it.
 void credit_all_games() {
   db_select("1");
   db_go_top();
@@ -68,16 +68,19 @@ void credit_all_games() {
   db_close_area();
 }
 
+// Perf and then Diff of every row, the player table selected.
 void rate_players() {
   db_select("2");
   for (db_go_top(); !db_eof(); db_skip()) {
     double perf = divide_or_zero(static_cast<double>(field_get_number(PLAYER_SUM)),
-                            static_cast<double>(field_get_number(PLAYER_GAMES)));
+                                 static_cast<double>(field_get_number(PLAYER_GAMES)));
     field_put(PLAYER_PERF, Number::real(perf));
   }
   for (db_go_top(); !db_eof(); db_skip())
     field_put(PLAYER_DIFF, Number::integer(field_get_number(PLAYER_PERF) - field_get_number(PLAYER_ELO)));
 }
+
+}  // namespace
 
 // The pass is counted on all cores; when a store on the way would raise the
 // data-width error, the pass game by game runs instead and raises it.

@@ -19,7 +19,8 @@ std::string error_log_entry(const std::string& error_text, const std::string& ca
 // Appends an entry to the log `file_name`, creating it when it does not
 // exist and writing the head first when it is empty.  False when it can be
 // neither opened nor created, and when it is not a regular file (a link, a
-// pipe); nothing is written then.  A failed write goes unnoticed: the log is a courtesy to
-// the user and must never stand in the way of the error message.
+// pipe); nothing is written then.  A failed write goes unnoticed: the log is
+// a courtesy to the user and must never stand in the way of the error
+// message.
 bool append_error_log(const std::string& file_name, const std::string& error_text, const std::string& call_chain,
                       const std::tm& when);
