@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/text_helpers.h"
 #include "app/tournament_rating.h"
 
 namespace player_key_detail {
@@ -38,5 +39,5 @@ inline void player_key(const char* name, char* key) {
     eight = player_key_detail::lower_eight(eight);
     std::memcpy(key + at, &eight, 8);
   }
-  key[24] = (name[24] >= 'A' && name[24] <= 'Z') ? static_cast<char>(name[24] + 32) : name[24];
+  key[24] = lower_byte(name[24]);
 }

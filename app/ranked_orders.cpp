@@ -38,6 +38,8 @@ std::vector<std::uint32_t> descending(const Table& t, std::int64_t (*key)(const 
 
 std::int64_t elo(const Table& t, std::uint32_t row) { return t.number(row, PLAYER_ELO); }
 std::int64_t perf(const Table& t, std::uint32_t row) { return t.number(row, PLAYER_PERF); }
+// The key as the order's key text states it; the same as Diff, which the
+// rating stored.
 std::int64_t perf_less_elo(const Table& t, std::uint32_t row) {
   return t.number(row, PLAYER_PERF) - t.number(row, PLAYER_ELO);
 }

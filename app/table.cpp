@@ -10,6 +10,13 @@
 #include "platform/memory_advice.h"
 #include "platform/runtime_error.h"
 
+namespace {
+
+// Field names are held, and matched, in upper case.
+char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
 // Numeric fields are held as 64-bit whole numbers, whatever their width; a
 // blank numeric field and 0 read alike, so nothing tells them apart.
 Table::Table(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
@@ -17,8 +24,7 @@ Table::Table(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
     offsets_.push_back(record_size_);
     record_size_ += f.kind == 'N' ? sizeof(std::int64_t) : static_cast<std::size_t>(f.width);
     std::string upper = f.name;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : upper) c = upper_byte(c);
     upper_names_.push_back(upper);
   }
   blank_record_.assign(record_size_, ' ');
@@ -31,11 +37,7 @@ int Table::field_index(std::string_view name) const {
     const std::string& upper = upper_names_[i];
     if (upper.size() != name.size()) continue;
     bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) {
-      char c = name[k];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      same = c == upper[k];
-    }
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = upper_byte(name[k]) == upper[k];
     if (same) return i;
   }
   return -1;

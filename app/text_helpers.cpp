@@ -30,7 +30,7 @@ std::string_view ALLTRIM(std::string_view text) {
 }
 
 void lower_into(std::string_view text, char* out) {
-  for (char c : text) *out++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  for (char c : text) *out++ = lower_byte(c);
 }
 
 std::string LOWER(std::string_view text) {

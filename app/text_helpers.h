@@ -82,6 +82,8 @@ std::string_view ALLTRIM(std::string_view text);
 // `text` with A to Z folded to a to z; every other byte stays.
 std::string LOWER(std::string_view text);
 void lower_into(std::string_view text, char* out);
+// The same for one byte.
+inline char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 template <typename Out>
 void PieceRemover::feed(std::string_view piece, Out&& out) {
