@@ -13,13 +13,19 @@
 
 namespace {
 
-// Line breaks count two units, CR and LF, as the value gives them.
+// A line break counts two units, CR and LF, as the value gives it; a CR LF
+// is one line break.
+int units_of(QChar c) {
+  return (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
+}
+
+bool is_cr_lf(const QString& text, int i) { return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'; }
+
 int units_of(const QString& typed) {
   int n = 0;
   for (int i = 0; i < typed.size(); ++i) {
-    const QChar c = typed[i];
-    if (c == u'\r' && i + 1 < typed.size() && typed[i + 1] == u'\n') ++i;
-    n += (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
+    n += units_of(typed[i]);
+    if (is_cr_lf(typed, i)) ++i;
   }
   return n;
 }
@@ -54,10 +60,9 @@ QString grouped_lines(const QString& text) {
 QString fitting_start(const QString& text, int room) {
   int units = 0;
   for (int i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    units += (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ? 2 : 1;
+    units += units_of(text[i]);
     if (units > room) return text.left(i);
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (is_cr_lf(text, i)) ++i;
   }
   return text;
 }
