@@ -35,6 +35,8 @@ namespace {
 bool is_candidate(const char* p) { return p[0] == '[' && is_tag_initial(p[1]); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The SSE2 loop of next_tag_candidate, 32 bytes at a time: chosen at run
+// time, since the build does not assume AVX2.
 __attribute__((target("avx2"))) const char* next_candidate_avx2(const char* p, const char* end) {
   const __m256i bracket = _mm256_set1_epi8('['), w = _mm256_set1_epi8('W'), b = _mm256_set1_epi8('B'),
                 r = _mm256_set1_epi8('R');
