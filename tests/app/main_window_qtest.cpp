@@ -4,6 +4,7 @@
 #include "app/tournament_rating.h"  // before Qt: a table member is named like a Qt keyword
 #include "platform/guarded_action.h"
 #include "platform/window_kit.h"
+#include "support/pgn_game.h"
 #include "support/test_support.h"
 
 #include <QClipboard>
@@ -61,8 +62,7 @@ void record_error(const RunTimeException& e) { seen_error = {error_text(e.error(
 std::string many_players_pgn(int players) {
   std::string pgn;
   for (int i = 0; i + 1 < players; i += 2)
-    pgn += "[White \"Player " + std::to_string(i) + "\"]\r\n[Black \"Player " + std::to_string(i + 1) +
-           "\"]\r\n[Result \"1-0\"]\r\n[WhiteElo \"2000\"]\r\n[BlackElo \"1900\"]\r\n\r\n";
+    pgn += pgn_game("Player " + std::to_string(i), "Player " + std::to_string(i + 1), "1-0", 2000, 1900);
   return pgn;
 }
 
