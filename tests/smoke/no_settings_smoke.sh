@@ -23,22 +23,28 @@ main=$wid
 timeout 5 xdotool windowactivate --sync "$main" > /dev/null 2>&1 || fail "cannot activate the window"
 
 dialog_gone() { ! find_named "$title"; }
+# Keys go to the window that has the focus: wait for the right one first.
+main_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$main" ]; }
+dialog_active() { find_named "$title" && [ "$(xdotool getactivewindow 2> /dev/null)" = "$wid" ]; }
 # The caret starts in the file name box; Tab reaches "PGN".
 xdotool key Tab space
-poll 100 find_named "$title" || fail "no dialog \"$title\": $(cat "$work/app.log")"
+poll 100 dialog_active || fail "no dialog \"$title\": $(cat "$work/app.log")"
+sleep 0.3  # the name field takes the focus once the dialog is shown
 xdotool key Escape
 poll 50 dialog_gone || fail "Escape left the dialog open"
 
 # The focus is back on "PGN".
+poll 50 main_active || fail "the window did not get the focus back"
 xdotool key space
-poll 100 find_named "$title" || fail "no second dialog: $(cat "$work/app.log")"
-sleep 0.3  # the name field takes the focus once the dialog is shown
+poll 100 dialog_active || fail "no second dialog: $(cat "$work/app.log")"
+sleep 0.3
 xdotool type --delay 5 "$work/games/club.pgn"
 xdotool key Return
 poll 50 dialog_gone || fail "the dialog did not take $work/games/club.pgn"
 
 # A run writes temp.txt where the chosen file lies.
 timeout 5 xdotool windowactivate --sync "$main" > /dev/null 2>&1
+poll 50 main_active || fail "the window did not get the focus back"
 xdotool key Tab space
 poll 50 test -s "$work/games/temp.txt" || fail "no temp.txt beside the chosen file"
 xdotool key --clearmodifiers alt+F4
