@@ -44,14 +44,7 @@ void print_run_error(const std::string& file) {
   std::_Exit(0);
 }
 
-std::string bracketed(const std::string& text) {
-  std::string re = "\\[";
-  for (char c : text) {
-    if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) re += '\\';
-    re += c;
-  }
-  return re + "\\]";
-}
+std::string bracketed(const std::string& text) { return "\\[" + literally(text) + "\\]"; }
 
 const char kVictim[] = "victim.txt";
 const char kVictimContent[] = "another user's file\n";

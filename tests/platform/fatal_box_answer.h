@@ -68,16 +68,6 @@ inline void answer_next_box_on_stderr() {
   });
 }
 
-// A literal text as a regular expression for the death test's matcher.
-inline std::string literally(const std::string& text) {
-  std::string re;
-  for (char c : text) {
-    if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) re += '\\';
-    re += c;
-  }
-  return re;
-}
-
 // A log's content with each entry's date and time replaced by a fixed mark,
 // once they have been checked to have the shape mm/dd/yy and HH:MM:SS.
 inline std::string without_stamps(const std::string& log) {

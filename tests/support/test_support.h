@@ -23,3 +23,6 @@ class ScratchDir {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+
+// A literal text as a regular expression, for a death test's matcher.
+std::string literally(const std::string& text);
