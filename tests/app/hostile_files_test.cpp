@@ -342,7 +342,7 @@ TEST(HostileFiles, WidthErrorOnAThreeGigabyteLineInBoundedMemory) {
   ASSERT_EQ(::truncate("in.pgn", 3ll << 30), 0);
   age_access_time("in.pgn");
   const FileState before = file_state("in.pgn");
-  Result r = run_in_child([](const std::string& f, RunCounts* c) { return performance_report(f, c); }, "in.pgn");
+  Result r = run_in_child(paths()[0].run, "in.pgn");  // the fast path
   ASSERT_FALSE(r.crashed);
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error, "Error DBFNTX/1021  Data width error: WHITEELO");
