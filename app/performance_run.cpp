@@ -3,16 +3,13 @@
 // the block; both tables are released when the run leaves, also by an error.
 #include "app/performance_run.h"
 
-#include <algorithm>
-#include <thread>
-
+#include "app/list_file.h"
 #include "app/parallel_import.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/ranked_orders.h"
 #include "app/report.h"
 #include "app/work_areas.h"
-#include "platform/memory_advice.h"
 
 namespace {
 
@@ -20,18 +17,15 @@ void count_rows(unsigned long RunCounts::*which, RunCounts* counts) {
   if (counts) counts->*which = db_table()->row_count();
 }
 
-// The four lists of the player table, in the order of the report.
+// The four lists of the player table, in the order of the report.  Each
+// block holds the listing as this run wrote it to temp.txt, never the file
+// read back, which others in a shared folder may have changed meanwhile.
 std::string four_lists() {
-  std::string report;
-  // The report's length is known ahead.  Its memory is made resident on all
-  // cores (platform/memory_advice.h).
-  report.reserve(report_size(db_table()->row_count()));
-  populate_memory(report.data(), report.capacity(), std::max(1u, std::thread::hardware_concurrency()));
+  std::string report = empty_report(db_table()->row_count());
   const ListFileLock lock(kListFile);
   for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
     create_ranking(r);
-    list_to_file(kListFile);
-    append_list_block(report, r);
+    append_list_block(report, r, list_to_file(kListFile));
   }
   return report;
 }

@@ -1,11 +1,14 @@
 // File access through POSIX: reads that never block on pipes or devices,
-// positioned reads for several threads, and creation for writing.
+// positioned reads for several threads, creation for writing, and a lock
+// whose wait has a bound.
 #include "platform/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +17,10 @@ namespace {
 // the controlling one, and O_NONBLOCK keeps the open itself from waiting on
 // a pipe.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// The longest sleep between two tries for a lock held elsewhere, so that a
+// lock released meanwhile is seen soon.
+constexpr std::chrono::milliseconds kLongestLockSleep(50);
 
 bool is_usable_name(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
 
@@ -101,16 +108,27 @@ int create_file(const std::string& name, int* os_error) {
   return open_regular_file(name, O_WRONLY | O_CREAT | O_TRUNC, os_error);
 }
 
-int open_locked(const std::string& name) {
+int open_locked(const std::string& name, std::chrono::milliseconds wait) {
   // Write access, as the listing itself needs, so that the lock creates no
   // file the listing could not.  flock() locks belong to the open file, not
   // to the process: closing another handle of the file keeps them.
   int fd = open_regular_file(name, O_WRONLY | O_CREAT, nullptr);
-  if (fd >= 0) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  if (fd < 0) return fd;
+  // A lock that another process may hold for as long as it likes is only
+  // polled: a blocking flock() would wait with no bound.  The sleeps start
+  // short, for the usual holder (another run's four lists, a few
+  // milliseconds), and grow so that a long wait costs few calls.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::milliseconds sleep(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return fd;  // locks refused: go on as before there were any
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return fd;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(sleep, deadline - now));
+    sleep = std::min(sleep * 2, kLongestLockSleep);
   }
-  return fd;
 }
 
 bool write_all(int handle, std::string_view data, int* os_error) {
@@ -124,21 +142,6 @@ bool write_all(int handle, std::string_view data, int* os_error) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-std::string MEMOREAD(const std::string& name) {
-  std::string content;
-  int fd = FOPEN(name);
-  if (fd < 0) return content;
-  // Read at its known size in one go; the loop takes whatever it may have
-  // grown by meanwhile.
-  content.resize(static_cast<std::size_t>(file_size(fd)));
-  content.resize(read_bytes(fd, content.data(), content.size()));
-  char block[65536];
-  for (std::size_t n; (n = read_bytes(fd, block, sizeof block)) > 0;) content.append(block, n);
-  FCLOSE(fd);
-  if (!content.empty() && content.back() == '\x1A') content.pop_back();
-  return content;
 }
 
 int dos_error_code(int e) {

@@ -1,9 +1,9 @@
 // The operating system's file access, as the tool uses it: open an existing
 // file for reading, read, position, close; create or empty a file and write
-// it; read a whole file.  Names are bytes (UTF-8) and go to the system as
-// they are.
+// it; lock it.  Names are bytes (UTF-8) and go to the system as they are.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -58,16 +58,13 @@ bool write_all(int handle, std::string_view data, int* os_error);
 int open_regular_file(const std::string& name, int flags, int* os_error);
 
 // Opens the regular file `name`, creating it when missing and keeping its
-// content, and takes an exclusive advisory lock on it, waiting while another
-// process holds one.  The lock lasts until this handle is closed, however
+// content, and takes an exclusive advisory lock on it.  While another open
+// file holds the lock it tries again after short, growing sleeps, for at
+// most `wait`; then, and where the file system refuses locks, the handle is
+// returned unlocked.  The lock lasts until this handle is closed, however
 // many other handles of the file are opened and closed meanwhile.  -1 when
-// the file cannot be opened; where the file system refuses locks the handle
-// is returned unlocked, as the program worked before it took any.
-int open_locked(const std::string& name);
-
-// The whole content of a file, less one trailing 0x1A; empty when the file
-// cannot be opened.
-std::string MEMOREAD(const std::string& name);
+// the file cannot be opened.
+int open_locked(const std::string& name, std::chrono::milliseconds wait);
 
 // The DOS error number for a POSIX errno value, where one stands for the same
 // failure; any other value as it is.

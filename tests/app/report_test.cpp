@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 
+#include "app/report.h"
 #include "app/tournament_rating.h"
 #include "support/file_state.h"
 #include "support/pgn_game.h"
@@ -77,6 +78,15 @@ TEST(Report, RowsAreFiftyOneBytesWhateverTheName) {
   // name is padded by its bytes.
   EXPECT_EQ(temp.substr(0, 53), "\r\n B\xC3\xA9la                         0   405   405     7 ");
   EXPECT_EQ(temp.substr(53, 53), "\r\n Exactly25BytesLongName0x      5  -400  -405     1 ");
+}
+
+// The report's buffer is reserved at this length, so a wrong one costs a
+// copy of the whole report or memory it never uses.
+TEST(Report, ItsSizeIsKnownAhead) {
+  const struct {
+    std::size_t players, bytes;
+  } cases[] = {{0, 846}, {3, 1482}, {8, 846 + 212 * 8}};
+  for (const auto& c : cases) EXPECT_EQ(report_size(c.players), c.bytes) << c.players << " players";
 }
 
 TEST(Report, AnExistingLongerListFileIsReplaced) {

@@ -1,0 +1,37 @@
+// The list file temp.txt: the listing of the player table in its controlling
+// order, written in place to the file and handed back for the report, and
+// the lock that keeps the four listings of runs in one folder apart.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+inline const char kListFile[] = "temp.txt";
+
+// Holds the list file for one run's four listings: another run in the same
+// folder waits for it, up to a bound of a few seconds, so that temp.txt ends
+// as one run's whole last listing.  A holder that keeps it longer only costs
+// that wait, since the report never reads the file back.  A list file that
+// cannot be opened is left to the first listing, which raises the create
+// error.
+class ListFileLock {
+ public:
+  explicit ListFileLock(const std::string& file_name);
+  ~ListFileLock();
+  ListFileLock(const ListFileLock&) = delete;
+  ListFileLock& operator=(const ListFileLock&) = delete;
+
+ private:
+  int handle_;  // -1 where the file cannot be opened or this process held the lock already
+};
+
+// Lists every row of the selected player table, in its controlling order:
+// CR LF and a 51-byte row for each.  The rows are built first; then
+// `file_name` is created or emptied (a regular file only, never through a
+// link) and receives them and one 0x1A.  A file that cannot be created
+// raises the create error, a write that fails the write error.  The result
+// is the listing as written, less the 0x1A.
+std::string list_to_file(const std::string& file_name);
+
+// The bytes of a listing of `rows` rows, less the 0x1A.
+std::size_t listing_size(std::size_t rows);
