@@ -207,24 +207,25 @@ void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   // Behind a failure the prefix is either dropped whole or the run's end.
   if (before_rows && r.prefix_failure != kNoField) return;
   Table& table = before_rows ? r.prefix : r.rows;
-  if (before_rows) {
-    if (r.prefix.row_count() == 0) r.prefix.append_blank();
-    r.prefix_fields |= 1u << tag.field;
-  }
+  if (before_rows && r.prefix.row_count() == 0) r.prefix.append_blank();
   std::uint32_t row = table.row_count() - 1;
+  std::int64_t stored;
   if (!tag.rating) {
     table.put_text(row, tag.field, value);
-    return;
-  }
-  std::int64_t stored;
-  if (number_for_field(rating, table.field(tag.field).width, &stored)) {
+  } else if (number_for_field(rating, table.field(tag.field).width, &stored)) {
     table.put_number(row, tag.field, Number::integer(stored));
   } else if (before_rows) {
     r.prefix_failure = tag.field;
+    return;
   } else {
     r.failure = tag.field;
     stopped_ = true;
+    return;
   }
+  // Marked only once stored: the merge copies every marked field over the
+  // row before the chunk, and a rating that did not fit leaves that row's
+  // value as it was.
+  if (before_rows) r.prefix_fields |= 1u << tag.field;
 }
 
 // Chunks scanned by worker threads, a bounded number ahead of the merge, and
