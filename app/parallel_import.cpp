@@ -16,7 +16,7 @@
 #include "app/line_reader.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/memory_advice.h"

@@ -11,6 +11,7 @@
 #include "app/player_ratings.h"
 #include "app/ranked_orders.h"
 #include "app/report.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/memory_advice.h"
 

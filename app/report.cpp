@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"

@@ -13,7 +13,7 @@
 #include "app/pgn_import.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "support/raised_error.h"
 #include "support/table_rows.h"
