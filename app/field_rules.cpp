@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 void store_text(char* field, int width, std::string_view text) {
   std::size_t n = text.size() < static_cast<std::size_t>(width) ? text.size() : width;
@@ -61,17 +60,6 @@ double round_for_storage(double value) {
   return value < 0 ? -rounded : rounded;
 }
 
-std::int64_t largest_fitting(int width) {
-  // Every stored number asks this, so the usual widths are looked up.
-  static constexpr std::int64_t kNines[] = {0, 9, 99, 999, 9999, 99999, 999999, 9999999, 99999999, 999999999};
-  if (width >= 0 && width < static_cast<int>(std::size(kNines))) return kNines[width];
-  std::int64_t v = 1;
-  for (int k = 0; k < width; ++k) v *= 10;
-  return v - 1;
-}
-
-std::int64_t smallest_fitting(int width) { return width <= 1 ? 0 : -largest_fitting(width - 1); }
-
 bool number_for_field(const Number& value, int width, std::int64_t* stored) {
   const std::int64_t hi = largest_fitting(width), lo = smallest_fitting(width);
   if (!value.is_float) {
@@ -80,8 +68,11 @@ bool number_for_field(const Number& value, int width, std::int64_t* stored) {
     return true;
   }
   double r = round_for_storage(value.floating);
-  // NaN fails both comparisons' complement, so test for it explicitly.
-  if (std::isnan(r) || r > static_cast<double>(hi) || r < static_cast<double>(lo)) return false;
+  // r is whole, infinite or NaN.  The bounds are compared as hi + 1 and
+  // lo - 1, powers of ten that a double holds exactly at every width, where
+  // hi and lo themselves may round to a value that does not fit.  NaN fails
+  // every comparison, so it is tested for by itself.
+  if (std::isnan(r) || r >= static_cast<double>(hi + 1) || r <= static_cast<double>(lo - 1)) return false;
   *stored = static_cast<std::int64_t>(r);
   return true;
 }

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"

@@ -1,27 +1,25 @@
-// The import split over the cores: chunks scanned apart by worker threads,
-// merged in file order into the games table, which grows geometrically.
+// The import split over the cores: the chunk scanner, and the merge of the
+// chunks in file order into the games table.  The workers' pipeline is
+// platform/ordered_pipeline.h, the table's growth app/table_growth.h.
 #include "app/parallel_import.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/field_rules.h"
 #include "app/line_reader.h"
+#include "app/table_growth.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
-#include "platform/memory_advice.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/runtime_error.h"
-#include "platform/worker_threads.h"
 
 namespace {
 
@@ -30,11 +28,6 @@ constexpr int kNoField = -1;
 // A read near the end of a chunk goes this far past it, so that the chunk's
 // last line usually arrives whole.
 constexpr long long kReadPastEnd = 4096;
-// How many rows of the games table are made resident ahead of the merge.
-constexpr std::uint64_t kPrefaultRows = 1u << 18;
-// The most rows reserved from a guess: a gigabyte or so; a table larger
-// still grows as it must, geometrically.
-constexpr std::uint32_t kRoomCap = 1u << 24;
 
 // What one chunk gives.  Its lines are those that begin in it: after its
 // first CR or LF, unless the byte before the chunk ends a line.
@@ -207,136 +200,26 @@ void ChunkScanner::assign(int t, std::string_view value, const Number& rating) {
   // Behind a failure the prefix is either dropped whole or the run's end.
   if (before_rows && r.prefix_failure != kNoField) return;
   Table& table = before_rows ? r.prefix : r.rows;
-  if (before_rows) {
-    if (r.prefix.row_count() == 0) r.prefix.append_blank();
-    r.prefix_fields |= 1u << tag.field;
-  }
+  if (before_rows && r.prefix.row_count() == 0) r.prefix.append_blank();
   std::uint32_t row = table.row_count() - 1;
+  std::int64_t stored;
   if (!tag.rating) {
     table.put_text(row, tag.field, value);
-    return;
-  }
-  std::int64_t stored;
-  if (number_for_field(rating, table.field(tag.field).width, &stored)) {
+  } else if (number_for_field(rating, table.field(tag.field).width, &stored)) {
     table.put_number(row, tag.field, Number::integer(stored));
   } else if (before_rows) {
     r.prefix_failure = tag.field;
+    return;
   } else {
     r.failure = tag.field;
     stopped_ = true;
+    return;
   }
+  // Marked only once stored: the merge copies every marked field over the
+  // row before the chunk, and a rating that did not fit leaves that row's
+  // value as it was.
+  if (before_rows) r.prefix_fields |= 1u << tag.field;
 }
-
-// Chunks scanned by worker threads, a bounded number ahead of the merge, and
-// handed over in order.  Without workers each chunk is scanned when asked.
-class ChunkPipeline {
- public:
-  using Work = std::function<void(unsigned worker, std::size_t chunk, ChunkResult& out)>;
-
-  ChunkPipeline(std::size_t chunks, unsigned workers, std::size_t ahead, Work work)
-      : results_(chunks), failures_(chunks), done_(chunks, 0), ahead_(ahead), work_(std::move(work)) {
-    // Workers the system refuses are simply not there: with none at all,
-    // wait() scans each chunk itself.
-    for (unsigned w = 0; w < workers; ++w)
-      if (!start_thread(threads_, [this, w] { run(w); })) break;
-  }
-  ~ChunkPipeline() { stop(); }
-
-  // The result of chunk k, once scanned; a worker's exception comes out here.
-  ChunkResult& wait(std::size_t k) {
-    if (threads_.empty()) {
-      results_[k] = take_spare();
-      work_(0, k, *results_[k]);
-      return *results_[k];
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return done_[k] != 0; });
-    if (failures_[k]) std::rethrow_exception(failures_[k]);
-    return *results_[k];
-  }
-
-  // Frees chunk k, which lets the workers go further.
-  void release(std::size_t k) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (results_[k]) spare_.push_back(std::move(results_[k]));
-    released_ = k + 1;
-    changed_.notify_all();
-  }
-
-  void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      changed_.notify_all();
-    }
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-  }
-
- private:
-  // A result emptied for reuse; called with the lock held, or without workers.
-  std::unique_ptr<ChunkResult> take_spare() {
-    if (spare_.empty()) return std::make_unique<ChunkResult>();
-    std::unique_ptr<ChunkResult> result = std::move(spare_.back());
-    spare_.pop_back();
-    result->clear();
-    return result;
-  }
-
-  void run(unsigned worker) {
-    for (;;) {
-      std::size_t k;
-      std::unique_ptr<ChunkResult> result;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= results_.size() || next_ < released_ + ahead_; });
-        if (stopping_ || next_ >= results_.size()) return;
-        k = next_++;
-        result = take_spare();
-      }
-      std::exception_ptr failure;
-      try {
-        work_(worker, k, *result);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      results_[k] = std::move(result);
-      failures_[k] = failure;
-      done_[k] = 1;
-      changed_.notify_all();
-    }
-  }
-
-  std::vector<std::unique_ptr<ChunkResult>> results_;
-  std::vector<std::unique_ptr<ChunkResult>> spare_;
-  std::vector<std::exception_ptr> failures_;
-  std::vector<char> done_;
-  std::size_t ahead_;
-  std::size_t next_ = 0, released_ = 0;
-  bool stopping_ = false;
-  Work work_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::thread> threads_;
-};
-
-// Memory made resident on a thread of its own while the merge goes on; only
-// a hint, so a thread the system refuses leaves it to the first writes.
-class Prefaulter {
- public:
-  ~Prefaulter() { finish(); }
-  void start(void* begin, std::size_t size, unsigned threads) {
-    start_thread(thread_, [=] { populate_memory(begin, size, threads); });
-  }
-  void finish() {
-    for (std::thread& t : thread_) t.join();
-    thread_.clear();
-  }
-
- private:
-  std::vector<std::thread> thread_;  // none, or the one at work
-};
 
 [[noreturn]] void raise_width_error(const Table& games, int field) {
   raise_error(data_width_error(games.field_name_upper(field)));
@@ -355,44 +238,6 @@ void apply_prefix(const ChunkResult& r, Table& games) {
   }
   if (r.prefix_failure != kNoField) raise_width_error(games, r.prefix_failure);
 }
-
-// The games table's room, and its memory made resident on all cores while
-// the merge goes on, some way ahead of the rows: first writes to fresh
-// memory are what a big table costs most.  The table never grows while its
-// room is being made resident.
-class RoomAhead {
- public:
-  RoomAhead(Table& games, unsigned threads) : games_(games), threads_(threads) {}
-
-  // Before the `rows` of the chunk [begin, end) are appended.  The rows the
-  // file seems to hold are guessed afresh from that chunk: one long
-  // annotated game in front must not hold the guess down.  Room is
-  // reserved for a quarter more, which costs no memory until written, and
-  // at least twice the room there was, so that no row is copied more than
-  // a few times.
-  void before_rows(std::uint32_t rows, long long begin, long long end, long long size) {
-    std::uint64_t needed = std::uint64_t(games_.row_count()) + rows;
-    if (needed <= prefaulted_) return;
-    prefaulter_.finish();
-    double rest = static_cast<double>(size - end) / static_cast<double>(std::max(1ll, end - begin));
-    double expected = std::min(needed + rows * rest, double(UINT32_MAX));
-    prefaulted_ = std::max(needed, std::min<std::uint64_t>(needed + kPrefaultRows, static_cast<std::uint64_t>(expected)));
-    if (prefaulted_ > games_.room_rows()) {
-      double room = std::max({double(prefaulted_), 2.0 * games_.room_rows(), std::min(1.25 * expected, double(kRoomCap))});
-      games_.reserve(static_cast<std::uint32_t>(std::min(room, double(UINT32_MAX))));
-    }
-    auto [memory, bytes] = games_.memory_for_next_rows(static_cast<std::uint32_t>(prefaulted_ - games_.row_count()));
-    prefaulter_.start(memory, bytes, threads_);
-  }
-
-  void stop() { prefaulter_.finish(); }
-
- private:
-  Table& games_;
-  unsigned threads_;
-  std::uint64_t prefaulted_ = 0;  // rows
-  Prefaulter prefaulter_;
-};
 
 // Where the fast path reads to: the file's stated size, or, where the system
 // states 0 (files under /proc, made as they are read), its end.
@@ -420,10 +265,12 @@ void fill_games_table(int handle, const ImportOptions& options) {
   std::vector<std::unique_ptr<ChunkScanner>> scanners;
   for (unsigned w = 0; w < std::max(workers, 1u); ++w)
     scanners.push_back(std::make_unique<ChunkScanner>(handle, size, options.piece_bytes));
-  ChunkPipeline pipeline(chunks, workers, 2 * workers + 2, [&](unsigned w, std::size_t k, ChunkResult& out) {
+  auto scan_chunk = [&](unsigned w, std::size_t k, ChunkResult& out) {
     long long begin = static_cast<long long>(k) * chunk;
     scanners[w]->scan(begin, std::min(size, begin + chunk), out);
-  });
+  };
+  // The workers scan a bounded number of chunks ahead of the merge.
+  OrderedPipeline<ChunkResult> pipeline(chunks, workers, 2 * workers + 2, scan_chunk);
 
   RoomAhead room(*games, cores);
   for (std::size_t k = 0; k < chunks; ++k) {
@@ -433,7 +280,6 @@ void fill_games_table(int handle, const ImportOptions& options) {
       if (r.rows.row_count() > 0) {
         long long begin = static_cast<long long>(k) * chunk;
         room.before_rows(r.rows.row_count(), begin, std::min(size, begin + chunk), size);
-        if (std::uint64_t(games->row_count()) + r.rows.row_count() > games->room_rows()) room.stop();
         games->append_rows(r.rows);
       }
       if (r.failure != kNoField) raise_width_error(*games, r.failure);

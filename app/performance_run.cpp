@@ -9,6 +9,7 @@
 #include "app/player_ratings.h"
 #include "app/ranked_orders.h"
 #include "app/report.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/line_reader.h"
 #include "app/pgn_tags.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 

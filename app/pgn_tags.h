@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 
 enum TagIndex : int { TAG_WHITE, TAG_BLACK, TAG_RESULT, TAG_WHITE_ELO, TAG_BLACK_ELO, TAG_COUNT };
 
@@ -43,3 +43,9 @@ static_assert([] {
       return false;
   return true;
 }(), "an opening text is its test text and a double quote");
+
+static_assert([] {
+  for (const TagText& tag : kTagTexts)
+    if (kGamesFields[tag.field].kind != (tag.rating ? 'N' : 'C')) return false;
+  return true;
+}(), "a rating goes to a numeric field, every other value to a text field");

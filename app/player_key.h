@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 
 namespace player_key_detail {
 
@@ -24,7 +24,8 @@ inline std::uint64_t lower_eight(std::uint64_t x) {
 
 }  // namespace player_key_detail
 
-static_assert(kNameWidth == 25, "three words and one byte");
+// The eight-byte steps below cover a name in three words and one byte.
+static_assert(kNameWidth == 3 * 8 + 1, "three words and one byte");
 
 // Writes the key of `name`, the 25 bytes of a name field, to `key`.
 //
@@ -33,11 +34,11 @@ static_assert(kNameWidth == 25, "three words and one byte");
 // is keyed, twice in the tally.  Both give the same bytes: the player key
 // test compares them for every byte value in every position.
 inline void player_key(const char* name, char* key) {
-  for (int at = 0; at < 24; at += 8) {
+  for (int at = 0; at < kNameWidth - 1; at += 8) {
     std::uint64_t eight;
     std::memcpy(&eight, name + at, 8);
     eight = player_key_detail::lower_eight(eight);
     std::memcpy(key + at, &eight, 8);
   }
-  key[24] = lower_byte(name[24]);
+  key[kNameWidth - 1] = lower_byte(name[kNameWidth - 1]);
 }

@@ -7,7 +7,7 @@
 #include "app/game_contribution.h"
 #include "app/player_key.h"
 #include "app/player_tally.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
 

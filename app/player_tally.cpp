@@ -12,6 +12,7 @@
 #include "app/field_rules.h"
 #include "app/game_contribution.h"
 #include "app/player_key.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/memory_advice.h"
 #include "platform/worker_threads.h"

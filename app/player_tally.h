@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/table.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 
 struct PlayerTotals {
   char name[kNameWidth];  // as first met

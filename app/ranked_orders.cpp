@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "app/field_rules.h"
 #include "platform/memory_advice.h"
@@ -18,9 +19,13 @@ char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32
 }  // namespace
 
 // Numeric fields are held as 64-bit whole numbers, whatever their width; a
-// blank numeric field and 0 read alike, so nothing tells them apart.
+// blank numeric field and 0 read alike, so nothing tells them apart.  A
+// numeric width outside 1 to kMaxNumericWidth is refused: a wider field's
+// bounds overflow 64 bits, and the field rules know no other widths.
 Table::Table(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   for (const FieldDef& f : fields_) {
+    if (f.kind == 'N' && !is_numeric_width(f.width))
+      throw std::invalid_argument(std::string("numeric field ") + f.name + " of width " + std::to_string(f.width));
     offsets_.push_back(record_size_);
     record_size_ += f.kind == 'N' ? sizeof(std::int64_t) : static_cast<std::size_t>(f.width);
     std::string upper = f.name;

@@ -11,6 +11,7 @@
 
 #include "app/pgn_tags.h"
 #include "app/text_helpers.h"
+#include "app/tournament_tables.h"
 
 // The first position in [from, end) where '[' is followed by 'W', 'B' or 'R',
 // or end.  Every test text begins so.
@@ -46,7 +47,9 @@ class ValueHead {
   Number number() const { return number_.number(); }
 
  private:
-  static constexpr std::size_t kHead = kNameWidth;  // the widest text field
+  // All that a name or a result keeps of its value.
+  static constexpr std::size_t kHead = kNameWidth;
+  static_assert(kHead == widest_text_field(kGamesFields), "the widest text field of the games table");
   bool rating_;
   std::string head_;
   NumberReader number_;

@@ -1,4 +1,5 @@
-// Huge-page advice and memory made resident ahead of its first writes.
+// Huge-page advice and memory made resident ahead of its first writes, at
+// once or on a thread of its own.
 #include "platform/memory_advice.h"
 
 #include <cstdint>
@@ -46,4 +47,13 @@ void populate_memory(void* begin, std::size_t size, unsigned threads) {
   (void)size;
   (void)threads;
 #endif
+}
+
+void Prefaulter::start(void* begin, std::size_t size, unsigned threads) {
+  start_thread(thread_, [=] { populate_memory(begin, size, threads); });
+}
+
+void Prefaulter::finish() {
+  for (std::thread& t : thread_) t.join();
+  thread_.clear();
 }

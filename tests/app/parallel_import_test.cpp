@@ -13,7 +13,7 @@
 #include "app/pgn_import.h"
 #include "app/tag_scan.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "support/raised_error.h"
 #include "support/table_rows.h"
@@ -142,6 +142,8 @@ const std::vector<Case>& tricky_cases() {
        "[White \"A\"]\n" + kFiller + "\n[WhiteElo \"-10000\"]\n" + kFiller + "\n[White \"B\"]\n[BlackElo \"100000\"]\n"},
       {"an error before any row, then one that counts",
        "[WhiteElo \"100000\"]\n[Black \"X\"]\n" + kFiller + "\n[White \"A\"]\n[Result \"1-0\"]\n[BlackElo \"100000\"]\n"},
+      {"a rating too wide in a chunk's prefix keeps the row's earlier value",
+       "[White \"A\"]\n[WhiteElo \"2500\"]\n" + kFiller + "\n[WhiteElo \"100000\"]\n"},
   };
   return cases;
 }
@@ -173,6 +175,7 @@ TEST_F(ParallelImportTest, ErrorsComeOutAsThePlainImportRaisesThem) {
       {tricky_cases()[21].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
       {tricky_cases()[22].content, "Error DBFNTX/1021  Data width error: WHITEELO"},
       {tricky_cases()[23].content, "Error DBFNTX/1021  Data width error: BLACKELO"},
+      {tricky_cases()[24].content, "Error DBFNTX/1021  Data width error: WHITEELO"},
   };
   for (const auto& c : cases) {
     write_file("in.pgn", c.content);

@@ -10,7 +10,7 @@
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/text_helpers.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
 #include "support/raised_error.h"

@@ -7,7 +7,7 @@
 #include "app/parallel_import.h"
 #include "app/performance_run.h"
 #include "app/pgn_import.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "support/raised_error.h"
 #include "support/table_rows.h"

@@ -5,6 +5,7 @@
 
 #include "app/player_key.h"
 #include "app/text_helpers.h"
+#include "app/tournament_tables.h"
 
 TEST(PlayerKey, EveryByteInEveryPositionFoldsAsLowerFolds) {
   for (int at = 0; at < kNameWidth; ++at)

@@ -8,7 +8,7 @@
 #include "app/performance_run.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "support/pgn_game.h"
 #include "support/raised_error.h"

@@ -6,7 +6,7 @@
 
 #include "app/performance_run.h"
 #include "app/ranked_orders.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 
 namespace {

@@ -2,11 +2,13 @@
 // which numbers fit, the data-width error, work areas and dropping.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/field_rules.h"
 #include "app/performance_run.h"
-#include "app/tournament_rating.h"
+#include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
 
@@ -74,6 +76,50 @@ TEST(FieldRules, WidthLimits) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(stored(Number::integer(c.value), c.width), c.result) << c.value << " in width " << c.width;
+}
+
+// The narrowest and the widest numeric fields there can be.  At width 18
+// the bounds themselves have no double, so a rounded fraction is held to
+// the powers of ten around them.
+TEST(FieldRules, WidthLimitsAtTheEndsOfTheRange) {
+  struct Case {
+    Number value;
+    int width;
+    const char* result;
+  } cases[] = {
+      {Number::integer(9), 1, "9"},
+      {Number::integer(0), 1, "0"},
+      {Number::integer(10), 1, "error"},
+      {Number::integer(-1), 1, "error"},
+      {Number::real(-0.4), 1, "0"},
+      {Number::real(-0.5), 1, "error"},
+      {Number::real(9.5), 1, "error"},
+      {Number::integer(999'999'999'999'999'999), 18, "999999999999999999"},
+      {Number::integer(-99'999'999'999'999'999), 18, "-99999999999999999"},
+      {Number::integer(1'000'000'000'000'000'000), 18, "error"},
+      {Number::integer(-100'000'000'000'000'000), 18, "error"},
+      {Number::real(999'999'999'999'999'872.0), 18, "999999999999999872"},
+      {Number::real(-99'999'999'999'999'984.0), 18, "-99999999999999984"},
+      {Number::real(1e18), 18, "error"},
+      {Number::real(-1e17), 18, "error"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stored(c.value, c.width), c.result) << c.value.value() << " in width " << c.width;
+}
+
+static_assert(largest_fitting(1) == 9 && smallest_fitting(1) == 0);
+static_assert(largest_fitting(9) == 999'999'999 && smallest_fitting(9) == -99'999'999);
+static_assert(!is_numeric_width(0) && is_numeric_width(1) && is_numeric_width(18) && !is_numeric_width(19));
+static_assert(!numeric_widths_fit(std::array<FieldDef, 2>{{{"Name", 'C', 40, 0}, {"Big", 'N', 19, 0}}}));
+static_assert(numeric_widths_fit(std::array<FieldDef, 2>{{{"Name", 'C', 40, 0}, {"Big", 'N', 18, 0}}}));
+
+// No numeric field can be wider than 64 bits hold, or empty: no caller can
+// reach the field rules with such a width.  A text field may be any width.
+TEST(TableFields, NumericWidthsOutsideOneToEighteenAreRefused) {
+  for (int width : {-1, 0, 19, 20, 1000})
+    EXPECT_THROW(Table({{"Player", 'C', kNameWidth, 0}, {"Sum", 'N', width, 0}}), std::invalid_argument) << width;
+  for (int width : {1, 5, 9, 18}) EXPECT_NO_THROW(Table({{"Sum", 'N', width, 0}})) << width;
+  EXPECT_NO_THROW(Table({{"Note", 'C', 40, 0}}));
 }
 
 TEST_F(TablesTest, NewRowsAreBlankAndReadBackStoredForms) {
