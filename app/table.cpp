@@ -15,10 +15,14 @@ namespace {
 // Field names are held, and matched, in upper case.
 char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// The bucket hash of a look-up order's key.  A player key takes the path
-// made for its 25 bytes; both give the same value.
-std::size_t bucket_hash(const HashKey& hash_key, const char* key, int width) {
-  return width == 25 ? keyed_hash_25(hash_key, key) : keyed_hash(hash_key, key, static_cast<std::size_t>(width));
+// The bucket hash of a look-up order's key: 32 bits of the keyed hash,
+// which place a row among 2^32 buckets, more than half the rows a row
+// number can name.  A player key takes the path made for its 25 bytes;
+// both give the same value.
+std::uint32_t bucket_hash(const HashKey& hash_key, const char* key, int width) {
+  std::uint64_t h =
+      width == 25 ? keyed_hash_25(hash_key, key) : keyed_hash(hash_key, key, static_cast<std::size_t>(width));
+  return static_cast<std::uint32_t>(h);
 }
 
 }  // namespace
@@ -82,6 +86,7 @@ void Table::discard_rows() {
   for (Order& order : orders_) {
     order.sequence.clear();
     order.keys.clear();
+    order.hashes.clear();
     std::fill(order.buckets.begin(), order.buckets.end(), 0);
   }
   current_ = kNoRow;
@@ -159,8 +164,7 @@ void Table::insert_key(Order& order, std::uint32_t row) {
     std::size_t mask = order.buckets.size() - 1;
     for (std::uint32_t entry : old) {
       if (entry == 0) continue;
-      const char* key = order.keys.data() + std::size_t(entry - 1) * order.key_width;
-      std::size_t s = bucket_hash(order.hash_key, key, order.key_width) & mask;
+      std::size_t s = order.hashes[entry - 1] & mask;
       while (order.buckets[s] != 0) s = (s + 1) & mask;
       order.buckets[s] = entry;
     }
@@ -168,8 +172,10 @@ void Table::insert_key(Order& order, std::uint32_t row) {
   std::size_t at = order.keys.size();
   order.keys.resize(at + order.key_width);
   order.key(*this, row, order.keys.data() + at);
+  std::uint32_t hash = bucket_hash(order.hash_key, order.keys.data() + at, order.key_width);
+  order.hashes.push_back(hash);
   std::size_t mask = order.buckets.size() - 1;
-  std::size_t s = bucket_hash(order.hash_key, order.keys.data() + at, order.key_width) & mask;
+  std::size_t s = hash & mask;
   while (order.buckets[s] != 0) s = (s + 1) & mask;
   order.buckets[s] = row + 1;
   order.sequence.push_back(row);
@@ -189,10 +195,10 @@ bool Table::seek(std::string_view key) {
   current_ = kNoRow;
   if (!order || !order->key || key.size() != static_cast<std::size_t>(order->key_width)) return false;
   std::size_t mask = order->buckets.size() - 1;
-  std::size_t s = bucket_hash(order->hash_key, key.data(), order->key_width) & mask;
-  for (; order->buckets[s] != 0; s = (s + 1) & mask) {
+  const std::uint32_t hash = bucket_hash(order->hash_key, key.data(), order->key_width);
+  for (std::size_t s = hash & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
     std::uint32_t row = order->buckets[s] - 1;
-    if (std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
+    if (order->hashes[row] == hash && std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
       current_ = row;
       cursor_ = row;  // a look-up order arranges the rows in row order
       return true;

@@ -100,6 +100,7 @@ class Table {
     int key_width = 0;
     HashKey hash_key;
     std::string keys;                  // key_width bytes for each indexed row
+    std::vector<std::uint32_t> hashes;  // the bucket hash of each indexed row: growth rehashes nothing
     std::vector<std::uint32_t> buckets;  // open addressing: row + 1, 0 when empty (not "slots": a Qt macro)
   };
 
