@@ -80,7 +80,8 @@ inline std::uint64_t keyed_hash(const HashKey& key, const char* data, std::size_
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) s.absorb(keyed_hash_detail::word_at(data + at));
   std::uint64_t last = std::uint64_t(size) << 56;
-  for (std::size_t k = 0; at + k < size; ++k) last |= std::uint64_t(static_cast<unsigned char>(data[at + k])) << (8 * k);
+  for (std::size_t k = 0; at + k < size; ++k)
+    last |= std::uint64_t(static_cast<unsigned char>(data[at + k])) << (8 * k);
   return s.finish(last);
 }
 

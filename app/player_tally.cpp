@@ -1,6 +1,6 @@
 // The pass over the games counted on every core: the players split into
-// shares by the keyed hash of their key, and the shares joined in order of first
-// appearance.
+// shares by the keyed hash of their key, and the shares joined in order of
+// first appearance.
 #include "app/player_tally.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The pass over the games table, counted on every core.  The players are
-// split into shares by the keyed hash of their key, each share counted by one
-// thread over all games in order, and the shares joined again in order of
-// first appearance: the totals are those of the pass game by game.
+// split into shares by the keyed hash of their key, each share counted by
+// one thread over all games in order, and the shares joined again in order
+// of first appearance: the totals are those of the pass game by game.
 #pragma once
 
 #include <cstdint>

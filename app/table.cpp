@@ -15,10 +15,10 @@ namespace {
 // Field names are held, and matched, in upper case.
 char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// The bucket hash of a look-up order's key: 32 bits of the keyed hash,
-// which place a row among 2^32 buckets, more than half the rows a row
-// number can name.  A player key takes the path made for its 25 bytes;
-// both give the same value.
+// The bucket hash of a look-up order's key: 32 bits of the keyed hash, which
+// spread 2^31 rows, more players than memory holds, at the order's load of
+// at most a half.  A player key takes the path made for its 25 bytes; both
+// give the same value.
 std::uint32_t bucket_hash(const HashKey& hash_key, const char* key, int width) {
   std::uint64_t h =
       width == 25 ? keyed_hash_25(hash_key, key) : keyed_hash(hash_key, key, static_cast<std::size_t>(width));
@@ -198,7 +198,8 @@ bool Table::seek(std::string_view key) {
   const std::uint32_t hash = bucket_hash(order->hash_key, key.data(), order->key_width);
   for (std::size_t s = hash & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
     std::uint32_t row = order->buckets[s] - 1;
-    if (order->hashes[row] == hash && std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
+    const char* row_key = order->keys.data() + std::size_t(row) * order->key_width;
+    if (order->hashes[row] == hash && std::memcmp(row_key, key.data(), key.size()) == 0) {
       current_ = row;
       cursor_ = row;  // a look-up order arranges the rows in row order
       return true;

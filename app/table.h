@@ -99,8 +99,8 @@ class Table {
     KeyFn key = nullptr;
     int key_width = 0;
     HashKey hash_key;
-    std::string keys;                  // key_width bytes for each indexed row
-    std::vector<std::uint32_t> hashes;  // the bucket hash of each indexed row: growth rehashes nothing
+    std::string keys;                    // key_width bytes for each indexed row
+    std::vector<std::uint32_t> hashes;   // the bucket hash of each indexed row, so growth hashes no key again
     std::vector<std::uint32_t> buckets;  // open addressing: row + 1, 0 when empty (not "slots": a Qt macro)
   };
 
