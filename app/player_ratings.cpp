@@ -46,11 +46,12 @@ void credit(std::string_view name, std::int64_t rating, std::string_view result,
 }
 
 // The player table created and opened in work area 2 with its look-up order.
-void open_player_table() {
+void open_player_table(const HashKey& hash_key) {
   db_create(kPlayersTable, players_fields());
   db_select("2");
   db_use(kPlayersTable);
-  db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_row_key, kNameWidth);
+  db_table()->create_lookup_order("Ordine_Alfabetico", "lower(FIELD->Player)", player_row_key, kNameWidth,
+                                  hash_key);
 }
 
 // The pass over the games table, game by game, which then closes it.
@@ -82,13 +83,14 @@ void rate_players() {
 
 }  // namespace
 
-// The pass is counted on all cores; when a store on the way would raise the
-// data-width error, the pass game by game runs instead and raises it.
-void aggregate_players(unsigned threads) {
-  open_player_table();
+// The pass is counted on all cores; when a store on the way could raise the
+// data-width error, the pass game by game runs instead and raises it if it
+// does.  The tally and the look-up order share the run's key.
+void aggregate_players(unsigned threads, const HashKey& hash_key) {
+  open_player_table(hash_key);
   db_select("1");
   std::vector<PlayerTotals> players;
-  if (db_table() && tally_players(*db_table(), players, threads)) {
+  if (db_table() && tally_players(*db_table(), players, hash_key, threads)) {
     db_select("2");
     store_tally(players);
     db_select("1");
@@ -99,8 +101,8 @@ void aggregate_players(unsigned threads) {
   rate_players();
 }
 
-void aggregate_players_plain() {
-  open_player_table();
+void aggregate_players_plain(const HashKey& hash_key) {
+  open_player_table(hash_key);
   credit_all_games();
   rate_players();
 }

@@ -1,6 +1,6 @@
 // The pass over the games counted on every core: the players split into
-// shares by the hash of their key, and the shares joined in order of first
-// appearance.
+// shares by the keyed hash of their key, and the shares joined in order of
+// first appearance.
 #include "app/player_tally.h"
 
 #include <algorithm>
@@ -72,12 +72,6 @@ class PlayerShare {
   std::vector<std::uint32_t> slots_;  // index + 1, 0 when empty
 };
 
-// The share of a hash: its high bits, so that the low ones still spread the
-// players within a share.
-unsigned share_of(std::uint32_t hash, unsigned shares) {
-  return static_cast<unsigned>((std::uint64_t(hash) * shares) >> 32);
-}
-
 void count_side(const Table& games, std::uint64_t side_index, std::uint32_t hash, PlayerShare& share) {
   std::uint32_t row = static_cast<std::uint32_t>(side_index / 2);
   int side = static_cast<int>(side_index % 2);
@@ -119,7 +113,8 @@ void count_share(const Table& games, const std::uint32_t* hashes, unsigned which
 }
 
 // Whether every store of Games and Sum that the pass game by game would make
-// for this player fits its field of the player table.
+// for this player is sure to fit its field of the player table: every Sum
+// on the way lies between his losses and his gains.
 bool fits_player_table(const PlayerCount& p) {
   const std::vector<FieldDef>& fields = players_fields();
   const int sum_width = fields[PLAYER_SUM].width;
@@ -129,7 +124,8 @@ bool fits_player_table(const PlayerCount& p) {
 
 }  // namespace
 
-bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsigned threads) {
+bool tally_players(const Table& games, std::vector<PlayerTotals>& players, const HashKey& hash_key,
+                   unsigned threads) {
   players.clear();
   const std::uint32_t rows = games.row_count();
   // A thread pays off from some tens of thousands of games on.
@@ -146,7 +142,7 @@ bool tally_players(const Table& games, std::vector<PlayerTotals>& players, unsig
     for (std::uint32_t row = from; row < to; ++row)
       for (int side = 0; side < 2; ++side) {
         side_key(games, row, side, key);
-        hashes[2 * std::size_t(row) + side] = hash_key(key, kNameWidth);
+        hashes[2 * std::size_t(row) + side] = tally_hash(hash_key, key);
       }
   });
 

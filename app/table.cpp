@@ -16,6 +16,16 @@ namespace {
 // Field names are held, and matched, in upper case.
 char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// The bucket hash of a look-up order's key: 32 bits of the keyed hash, which
+// spread 2^31 rows, more players than memory holds, at the order's load of
+// at most a half.  A player key takes the path made for its 25 bytes; both
+// give the same value.
+std::uint32_t bucket_hash(const HashKey& hash_key, const char* key, int width) {
+  std::uint64_t h =
+      width == 25 ? keyed_hash_25(hash_key, key) : keyed_hash(hash_key, key, static_cast<std::size_t>(width));
+  return static_cast<std::uint32_t>(h);
+}
+
 }  // namespace
 
 // Numeric fields are held as 64-bit whole numbers, whatever their width; a
@@ -81,6 +91,7 @@ void Table::discard_rows() {
   for (Order& order : orders_) {
     order.sequence.clear();
     order.keys.clear();
+    order.hashes.clear();
     std::fill(order.buckets.begin(), order.buckets.end(), 0);
   }
   current_ = kNoRow;
@@ -135,12 +146,14 @@ void Table::skip() {
     current_ = cursor_ < rows_ ? static_cast<std::uint32_t>(cursor_) : kNoRow;
 }
 
-void Table::create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width) {
+void Table::create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width,
+                                const HashKey& hash_key) {
   Order order;
   order.name = std::move(name);
   order.key_text = std::move(key_text);
   order.key = key;
   order.key_width = key_width;
+  order.hash_key = hash_key;
   order.buckets.assign(64, 0);
   orders_.push_back(std::move(order));
   controlling_ = static_cast<int>(orders_.size()) - 1;
@@ -156,7 +169,7 @@ void Table::insert_key(Order& order, std::uint32_t row) {
     std::size_t mask = order.buckets.size() - 1;
     for (std::uint32_t entry : old) {
       if (entry == 0) continue;
-      std::size_t s = hash_key(order.keys.data() + std::size_t(entry - 1) * order.key_width, order.key_width) & mask;
+      std::size_t s = order.hashes[entry - 1] & mask;
       while (order.buckets[s] != 0) s = (s + 1) & mask;
       order.buckets[s] = entry;
     }
@@ -164,8 +177,10 @@ void Table::insert_key(Order& order, std::uint32_t row) {
   std::size_t at = order.keys.size();
   order.keys.resize(at + order.key_width);
   order.key(*this, row, order.keys.data() + at);
+  std::uint32_t hash = bucket_hash(order.hash_key, order.keys.data() + at, order.key_width);
+  order.hashes.push_back(hash);
   std::size_t mask = order.buckets.size() - 1;
-  std::size_t s = hash_key(order.keys.data() + at, order.key_width) & mask;
+  std::size_t s = hash & mask;
   while (order.buckets[s] != 0) s = (s + 1) & mask;
   order.buckets[s] = row + 1;
   order.sequence.push_back(row);
@@ -185,15 +200,38 @@ bool Table::seek(std::string_view key) {
   current_ = kNoRow;
   if (!order || !order->key || key.size() != static_cast<std::size_t>(order->key_width)) return false;
   std::size_t mask = order->buckets.size() - 1;
-  for (std::size_t s = hash_key(key.data(), order->key_width) & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
+  const std::uint32_t hash = bucket_hash(order->hash_key, key.data(), order->key_width);
+  for (std::size_t s = hash & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
     std::uint32_t row = order->buckets[s] - 1;
-    if (std::memcmp(order->keys.data() + std::size_t(row) * order->key_width, key.data(), key.size()) == 0) {
+    const char* row_key = order->keys.data() + std::size_t(row) * order->key_width;
+    if (order->hashes[row] == hash && std::memcmp(row_key, key.data(), key.size()) == 0) {
       current_ = row;
       cursor_ = row;  // a look-up order arranges the rows in row order
       return true;
     }
   }
   return false;
+}
+
+const HashKey* Table::lookup_hash_key() const {
+  const Order* order = controlling();
+  return order && order->key ? &order->hash_key : nullptr;
+}
+
+// A run that wraps past the last bucket goes on at the first; at most half
+// the buckets are taken, so some bucket is empty.
+std::size_t Table::longest_probe_run() const {
+  const Order* order = controlling();
+  if (!order || !order->key) return 0;
+  const std::vector<std::uint32_t>& b = order->buckets;
+  std::size_t first_empty = 0;
+  while (first_empty < b.size() && b[first_empty] != 0) ++first_empty;
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 1; i <= b.size(); ++i) {
+    run = b[(first_empty + i) % b.size()] != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 void Table::set_sorted_order(std::string name, std::string key_text, std::vector<std::uint32_t> sequence) {

@@ -9,23 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/keyed_hash.h"
 #include "app/text_helpers.h"
-
-// The hash of a look-up order's key of `width` bytes, eight at a time.  The
-// tally on all cores spreads the players by this same hash of the same key.
-inline std::uint32_t hash_key(const char* key, int width) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ull;
-  int at = 0;
-  for (; at + 8 <= width; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, key + at, 8);
-    h = (h ^ (h >> 31) ^ word) * 0xbf58476d1ce4e5b9ull;
-  }
-  std::uint64_t tail = 0;
-  for (int k = 0; at + k < width; ++k) tail |= std::uint64_t(static_cast<unsigned char>(key[at + k])) << (8 * k);
-  h = (h ^ (h >> 29) ^ tail) * 0x94d049bb133111ebull;
-  return static_cast<std::uint32_t>(h >> 32);  // the best mixed bits
-}
 
 struct FieldDef {
   const char* name;
@@ -84,12 +69,19 @@ class Table {
   void go_top();
   void skip();
 
-  // A look-up order: exact matches on a key of fixed width.  It arranges the
+  // A look-up order: exact matches on a key of fixed width, found through
+  // the keyed hash under `hash_key`, which the order keeps.  It arranges the
   // rows in row order, a sequence nobody sees.  It becomes controlling.
-  void create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width);
+  void create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width,
+                           const HashKey& hash_key);
   // Goes to the row whose key equals `key` in all its bytes; at the end of the
   // table, and false, when none does.
   bool seek(std::string_view key);
+  // The controlling look-up order's hash key; nullptr when there is none.
+  const HashKey* lookup_hash_key() const;
+  // The longest run of consecutive taken buckets of the controlling look-up
+  // order: the most probes that one seek can make.  0 when there is none.
+  std::size_t longest_probe_run() const;
 
   // An order given by its sequence of rows; it replaces an order of the same
   // name, becomes controlling and the table goes to its first row.
@@ -106,7 +98,9 @@ class Table {
     // Look-up orders only.
     KeyFn key = nullptr;
     int key_width = 0;
-    std::string keys;                  // key_width bytes for each indexed row
+    HashKey hash_key;
+    std::string keys;                    // key_width bytes for each indexed row
+    std::vector<std::uint32_t> hashes;   // the bucket hash of each indexed row, so growth hashes no key again
     std::vector<std::uint32_t> buckets;  // open addressing: row + 1, 0 when empty (not "slots": a Qt macro)
   };
 
@@ -115,6 +109,7 @@ class Table {
     return data_.data() + std::size_t(row) * record_size_ + offsets_[field];
   }
   Order* controlling() { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
+  const Order* controlling() const { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
   void grow_to(std::uint64_t rows);
   void index_new_rows();
   void insert_key(Order& order, std::uint32_t row);

@@ -131,7 +131,9 @@ void aggregate_bench(benchmark::State& state, void (*aggregate)()) {
   state.SetItemsProcessed(state.iterations() * 20000);
 }
 
-void BM_AggregatePlain(benchmark::State& state) { aggregate_bench(state, aggregate_players_plain); }
+void BM_AggregatePlain(benchmark::State& state) {
+  aggregate_bench(state, [] { aggregate_players_plain(); });
+}
 BENCHMARK(BM_AggregatePlain)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_AggregateAllCores(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PgnShape {
   unsigned long games = 1000;
@@ -17,7 +18,16 @@ struct PgnShape {
   unsigned long front_game_bytes = 0;
   // Games of the five tags read and one move, about 100 bytes each.
   bool short_games = false;
+  // Players named by colliding_names, in place of the usual names: the same
+  // games and ratings otherwise.
+  bool colliding_names = false;
 };
+
+// `count` distinct names of 25 bytes that all share one value of the
+// unkeyed hash that once spread the players (an attacker's model of it):
+// each name is its own player key, and holds no byte that a name on a tag
+// line cannot hold (CR, LF, 0, '"', '[', A to Z) and no blank at the end.
+std::vector<std::string> colliding_names(unsigned long count);
 
 // The whole file as one text (for small files).
 std::string generated_pgn(const PgnShape& shape);

@@ -6,8 +6,9 @@
 # pgn-extract and the performance run on each; checks that the fast path's
 # report is the plain path's on the smaller file; times the games table's
 # growth on a file with a long annotated game in front and on more than
-# 2^24 short games; times the report's write into oEditor on the offscreen
-# platform.  Prints Markdown tables.
+# 2^24 short games; times players whose names collide under a hash that a
+# file could steer against players with ordinary names; times the report's
+# write into oEditor on the offscreen platform.  Prints Markdown tables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-perf}
@@ -96,6 +97,31 @@ for file in "$PLAIN540" "$ANNOTATED" "$SHORT"; do
     "$(calc "$(stat -c %s "$file") / 1000000")" "$(echo "$line" | awk '{print $7}')" "$inner_s" "$ratio" \
     "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')"
 done
+
+# Names built to collide under the unkeyed hash that once spread the
+# players (bench/pgn_generator.h): under the keyed hash the same games
+# among them take about as long as among ordinary names.  The two files
+# take turns, best of RUNS each.
+ORDINARY80K=$TMP/velmora-bench-80k-players.pgn
+COLLIDING80K=$TMP/velmora-bench-80k-colliding.pgn
+[ -s "$ORDINARY80K" ] || "$BUILD/bench/generate_pgn" "$ORDINARY80K" 200000 80000 lf 1 short
+[ -s "$COLLIDING80K" ] || "$BUILD/bench/generate_pgn" "$COLLIDING80K" 200000 80000 lf 1 colliding
+cat "$ORDINARY80K" "$COLLIDING80K" > /dev/null
+ordinary_s="" colliding_s=""
+for ((i = 0; i < RUNS; i++)); do
+  ordinary_line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$ORDINARY80K")
+  ordinary_s=$(smaller "$ordinary_s" "$(echo "$ordinary_line" | awk '{print $2}')")
+  colliding_line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$COLLIDING80K")
+  colliding_s=$(smaller "$colliding_s" "$(echo "$colliding_line" | awk '{print $2}')")
+done
+echo
+echo "| names | size | games | players | run (in process) | against ordinary names |"
+echo "|---|---|---|---|---|---|"
+printf '| ordinary | %.0f MB | %s | %s | %.3f s | - |\n' "$(calc "$(stat -c %s "$ORDINARY80K") / 1000000")" \
+  "$(echo "$ordinary_line" | awk '{print $7}')" "$(echo "$ordinary_line" | awk '{print $9}')" "$ordinary_s"
+printf '| colliding | %.0f MB | %s | %s | %.3f s | %.2f |\n' "$(calc "$(stat -c %s "$COLLIDING80K") / 1000000")" \
+  "$(echo "$colliding_line" | awk '{print $7}')" "$(echo "$colliding_line" | awk '{print $9}')" "$colliding_s" \
+  "$(calc "$colliding_s / $ordinary_s")"
 
 echo
 echo "Fast path against the plain path on $(basename "$SMALL"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$SMALL")"

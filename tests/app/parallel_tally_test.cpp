@@ -51,7 +51,7 @@ Players players_of(const std::string& file, const std::function<void()>& aggrega
 }
 
 void expect_same_players(const std::string& file) {
-  Players expected = players_of(file, aggregate_players_plain);
+  Players expected = players_of(file, [] { aggregate_players_plain(); });
   for (unsigned threads : {0u, 1u, 2u, 5u, 8u}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     EXPECT_EQ(players_of(file, [=] { aggregate_players(threads); }), expected);
@@ -128,7 +128,7 @@ TEST_F(ParallelTallyTest, StoresThatMayNotFitGoThroughThePlainPass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file("in.pgn", c.content);
-    EXPECT_EQ(players_of("in.pgn", aggregate_players_plain).error, c.error);
+    EXPECT_EQ(players_of("in.pgn", [] { aggregate_players_plain(); }).error, c.error);
     expect_same_players("in.pgn");
   }
 }
