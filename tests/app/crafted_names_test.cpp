@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/keyed_hash.h"
+#include "app/list_file.h"
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/player_tally.h"
@@ -77,8 +78,7 @@ std::string report_under(const std::string& file, bool plain, const HashKey& key
   std::string report;
   for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
     create_ranking(r);
-    list_to_file(kListFile);
-    append_list_block(report, r);
+    append_list_block(report, r, list_to_file(kListFile));
   }
   return report;
 }
