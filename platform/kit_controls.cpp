@@ -3,7 +3,9 @@
 #include "platform/kit_controls.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
@@ -86,7 +88,7 @@ QValidator::State TypingLimit::validate(QString& input, int& pos) const {
   return Acceptable;
 }
 
-TextBox::TextBox(int max_typed, QWidget* parent) : QLineEdit(parent) {
+TextBox::TextBox(int max_typed, QWidget* parent) : QLineEdit(parent), max_typed_(max_typed) {
   // Qt's own maximum would cut what the program writes; the validator bounds
   // user edits only.
   setMaxLength(std::numeric_limits<int>::max());
@@ -101,6 +103,93 @@ void TextBox::write(const QString& text) {
   if (limit_) limit_->set_previous(text);
   setText(text);
   setCursorPosition(0);
+}
+
+// The characters that the user may still put in place of the selection.
+int TextBox::room() const {
+  if (!limit_) return std::numeric_limits<int>::max();
+  const int now = static_cast<int>(text().size());
+  return std::max(max_typed_, now) - now + static_cast<int>(selectedText().size());
+}
+
+// A paste that passes the limit: the start that fits, never half of a
+// surrogate pair, goes in as an edit of its own; when nothing fits, the
+// paste is refused as typing at the limit is.  False when the whole text
+// fits, and Qt pastes it as usual.
+bool TextBox::paste_cut(const QString& pasted) {
+  const int room = this->room();
+  if (isReadOnly() || pasted.size() <= room) return false;
+  QString part = pasted.left(room);
+  if (!part.isEmpty() && part.back().isHighSurrogate()) part.chop(1);
+  if (part.isEmpty()) return true;
+  // The removal of a selection ends the undo step before it by itself.
+  if (!hasSelectedText()) end_undo_step();
+  insert(part);
+  return true;
+}
+
+// Qt's line edit ends an undo step when the caret moves, and an insertion
+// right after typing would otherwise be undone with the typing.  An empty
+// box has nothing to keep apart.
+void TextBox::end_undo_step() {
+  if (text().isEmpty()) return;
+  const int at = cursorPosition();
+  setCursorPosition(at > 0 ? at - 1 : at + 1);
+  setCursorPosition(at);
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    // Ctrl+Shift+Insert pastes the X11 selection, as in Qt's own handling.
+    const bool selection = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                           event->key() == Qt::Key_Insert;
+    if (paste_cut(QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard)))
+      return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// Qt's own menu, its Paste through the limit.  The entry is the one that
+// Qt connected to paste(), with SIGNAL and SLOT in Qt 6.4, with member
+// pointers perhaps in a later release; its label is translated.
+void TextBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  for (QAction* action : menu->actions()) {
+    if (!disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) &&
+        !disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+      continue;
+    connect(action, &QAction::triggered, this, [this] {
+      if (!paste_cut(QGuiApplication::clipboard()->text())) paste();
+    });
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+// The middle button pastes the X11 selection at the caret, in place of
+// nothing: Qt drops the selection first.
+void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && !isReadOnly() && clipboard->supportsSelection()) {
+    deselect();
+    if (paste_cut(clipboard->text(QClipboard::Selection))) return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+// A drop from elsewhere goes in at the drop point, in place of nothing:
+// Qt moves the caret there first.
+void TextBox::dropEvent(QDropEvent* event) {
+  const QString dropped = event->mimeData()->text();
+  if (event->source() != this && !isReadOnly() && !dropped.isNull()) {
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    if (paste_cut(dropped)) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  QLineEdit::dropEvent(event);
 }
 
 EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_typed_(max_typed) {

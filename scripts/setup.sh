@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
-# Shared by ./run and ./test: installs the Debian packages the project needs
-# (only those missing) and configures and builds one build tree.
+# Shared by ./run and ./test: the Debian packages each needs, installed when
+# missing, and the configuration and build of one Ninja build tree.
 set -euo pipefail
 
-PACKAGES=(
-  cmake g++ make pkg-config
+# What the program needs to build and show its window: Arial and courier
+# are drawn in Liberation's faces of the same metrics.
+PROGRAM_PACKAGES=(
+  g++ cmake ninja-build
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool x11-utils
   fonts-liberation
+)
+
+# What ./test adds: the test and benchmark libraries, clang for the fuzz
+# target (its runtime is the one of the clang installed: clang_runtime), a
+# desktop of their own for the smoke tests, and make for the benchmark
+# script's tree.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang
+  xvfb xauth openbox xdotool x11-utils
+  make
 )
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# dpkg keeps a package's checksums only while the package is installed (a
+# package removed but not purged keeps its file list, not those), so their
+# presence settles it without starting dpkg-query; a package that ships
+# none is asked about.
+seems_installed() {
+  local info=/var/lib/dpkg/info
+  [ -e "$info/$1.md5sums" ] || compgen -G "$info/$1:*.md5sums" > /dev/null
+}
+
+# install_missing PACKAGE...
 install_missing() {
-  local installed missing=()
-  # One query for all.  It fails when dpkg knows one of them not at all, and
-  # still names the others.
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2> /dev/null |
+  local p unsure=() missing=() installed
+  for p in "$@"; do seems_installed "$p" || unsure+=("$p"); done
+  [ ${#unsure[@]} -eq 0 ] && return 0
+  # One query for the rest.  It fails when dpkg knows one of them not at
+  # all, and still names the others.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${unsure[@]}" 2> /dev/null |
     sed -n 's/ install ok installed$//p' || true)
-  for p in "${PACKAGES[@]}"; do
+  for p in "${unsure[@]}"; do
     grep -qxF "$p" <<< "$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -31,11 +53,36 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [cmake options...]; Release unless the options name a type.
-build() {
+# libFuzzer and the sanitizer runtimes of the clang that is installed.
+# Where a release ships them inside clang's own packages there is no such
+# package, and nothing to add.
+clang_runtime() {
+  local version runtime
+  version=$(clang++ -dumpversion)
+  runtime=libclang-rt-${version%%.*}-dev
+  seems_installed "$runtime" && return 0
+  if ! apt-cache show "$runtime" > /dev/null 2>&1; then
+    as_root apt-get update -qq
+    apt-cache show "$runtime" > /dev/null 2>&1 || return 0
+  fi
+  install_missing "$runtime"
+}
+
+# configure DIR [cmake options...]: a Ninja tree, Release unless the options
+# name a type.  A tree that another generator made is configured afresh,
+# since CMake refuses to switch generators in place.
+configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "${dir:?}/CMakeCache.txt" "${dir:?}/CMakeFiles"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
+}
+
+# build DIR [cmake options...]: configures and builds everything in DIR.
+build() {
+  configure "$@"
+  cmake --build "$1" -j "$(nproc)"
 }
 
 # How the sanitized build's programs report: stop at the first report of

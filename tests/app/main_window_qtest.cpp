@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -76,6 +78,39 @@ void run_main_then(std::function<void()> inside_loop) {
   MAIN();
 }
 
+// Pastes `text` into the box at its caret, as the user would by `how`.
+void paste_by(const QString& how, QLineEdit* box, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  if (how == "Ctrl+V") {
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  } else if (how == "Shift+Insert") {
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+  } else if (how == "context menu") {
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &open);
+    QMenu* menu = box->findChild<QMenu*>();
+    QVERIFY(menu);
+    const QList<QAction*> actions = menu->actions();
+    const auto paste = std::find_if(actions.begin(), actions.end(), [](QAction* a) {
+      return a->text().startsWith(QLineEdit::tr("&Paste"));
+    });
+    QVERIFY(paste != actions.end());
+    (*paste)->trigger();
+    menu->close();
+  } else {
+    // A drop reaches the widget that accepted the drag's entry.
+    QMimeData data;
+    data.setText(text);
+    const QPoint caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QDragEnterEvent enter(caret, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(caret, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    QVERIFY(drop.isAccepted());
+  }
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -95,6 +130,8 @@ class MainWindowTest : public QObject {
   void tab_leaves_the_editor();
   void paste_inserts_what_fits_data();
   void paste_inserts_what_fits();
+  void cut_paste_is_one_undo_step_data();
+  void cut_paste_is_one_undo_step();
   void value_write_rules();
   void edit_box_keeps_the_written_text();
   void edited_text_reads_with_cr_lf();
@@ -281,6 +318,39 @@ void MainWindowTest::paste_inserts_what_fits() {
   QGuiApplication::clipboard()->setText(pasted);
   QTest::keyClick(find_control(kForm, control), Qt::Key_V, Qt::ControlModifier);  // the caret is at the start
   QCOMPARE(get_value(kForm, control), inserted.toStdString() + text);
+}
+
+void MainWindowTest::cut_paste_is_one_undo_step_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("selected");  // the characters selected before the caret
+  for (const char* how : {"Ctrl+V", "Shift+Insert", "context menu", "drop"}) QTest::newRow(how) << how << 0;
+  QTest::newRow("Ctrl+V over a selection") << "Ctrl+V" << 2;
+}
+
+void MainWindowTest::cut_paste_is_one_undo_step() {
+  QFETCH(QString, how);
+  QFETCH(int, selected);
+  QLineEdit* box = file_box();
+  const std::string written(241, 'x'), shortened(240, 'x');
+  set_value(kForm, "oFilename", written);
+  QTest::keyClick(box, Qt::Key_End);
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, "typed");
+  for (int i = 0; i < selected; ++i) QTest::keyClick(box, Qt::Key_Left, Qt::ShiftModifier);
+
+  // Of twenty characters, ten fit below the 255, and as many more as are
+  // selected.
+  const std::string pasted = "0123456789ABCDEFGHIJ";
+  paste_by(how, box, QString::fromStdString(pasted));
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(get_value(kForm, "oFilename"), shortened + std::string("typed", 5 - selected) + pasted.substr(0, 10 + selected));
+  // Undo takes back the paste alone, and the steps before it remain.
+  box->undo();
+  QCOMPARE(get_value(kForm, "oFilename"), shortened + "typed");
+  box->undo();
+  QCOMPARE(get_value(kForm, "oFilename"), shortened);
+  box->undo();
+  QCOMPARE(get_value(kForm, "oFilename"), written);
 }
 
 void MainWindowTest::value_write_rules() {
