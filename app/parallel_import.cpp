@@ -283,22 +283,30 @@ class ChunkPipeline {
     return result;
   }
 
+  // A thread's body: whatever fails, a fresh result's memory among it, is
+  // the chunk's failure, which wait() rethrows on the merging thread.
   void run(unsigned worker) {
     for (;;) {
       std::size_t k;
       std::unique_ptr<ChunkResult> result;
+      std::exception_ptr failure;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || next_ >= results_.size() || next_ < released_ + ahead_; });
         if (stopping_ || next_ >= results_.size()) return;
         k = next_++;
-        result = take_spare();
+        try {
+          result = take_spare();
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
-      std::exception_ptr failure;
-      try {
-        work_(worker, k, *result);
-      } catch (...) {
-        failure = std::current_exception();
+      if (!failure) {
+        try {
+          work_(worker, k, *result);
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
       std::lock_guard<std::mutex> lock(mutex_);
       results_[k] = std::move(result);
@@ -322,12 +330,18 @@ class ChunkPipeline {
 };
 
 // Memory made resident on a thread of its own while the merge goes on; only
-// a hint, so a thread the system refuses leaves it to the first writes.
+// a hint, so a thread the system refuses, or memory it cannot have for its
+// helpers, leaves it to the first writes.
 class Prefaulter {
  public:
   ~Prefaulter() { finish(); }
   void start(void* begin, std::size_t size, unsigned threads) {
-    start_thread(thread_, [=] { populate_memory(begin, size, threads); });
+    start_thread(thread_, [=] {
+      try {
+        populate_memory(begin, size, threads);
+      } catch (...) {
+      }
+    });
   }
   void finish() {
     for (std::thread& t : thread_) t.join();
