@@ -64,10 +64,8 @@ void append_block(std::string& report, const char* title, std::string_view rows)
 }  // namespace
 
 void list_to_file(const std::string& file_name) {
-  int os_error = 0;
-  int handle = create_file(file_name, &os_error);
-  if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
-
+  // The rows first, then the file: a list whose memory runs out leaves the
+  // file as it was, and no handle open.
   std::string rows;
   if (Table* t = db_table()) rows.reserve(std::size_t(t->row_count()) * row_bytes() + 1);
   const int elo = width_of(PLAYER_ELO), perf = width_of(PLAYER_PERF), diff = width_of(PLAYER_DIFF),
@@ -82,6 +80,11 @@ void list_to_file(const std::string& file_name) {
     append_number(rows, field_get_number(PLAYER_GAMES), games);
   }
   rows += '\x1A';
+
+  int os_error = 0;
+  int handle = create_file(file_name, &os_error);
+  if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
+
   // A list cut short by a full disk would read back as a shorter list shown
   // as complete, so a failed write is an error like a failed create.
   bool written = write_all(handle, rows, &os_error);
