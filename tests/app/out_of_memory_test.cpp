@@ -48,6 +48,12 @@ Path fast(unsigned threads) {
   return path;
 }
 
+Path plain() {
+  Path path;
+  path.plain = true;
+  return path;
+}
+
 // How memory runs out in the child: an allocation refused, or the address
 // space limited to what the child holds and `room` bytes more.
 struct Shortage {
@@ -224,12 +230,6 @@ PgnShape many_players() {
   shape.games = 20000;
   shape.players = 40000;
   return shape;
-}
-
-Path plain() {
-  Path path;
-  path.plain = true;
-  return path;
 }
 
 TEST_F(OutOfMemory, RefusedAllocationEndsTheRunWithTheErrorOfItsStep) {
