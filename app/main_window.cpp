@@ -1,7 +1,12 @@
 // The main window and the actions of its two buttons.
+#include <new>
+#include <string>
+#include <utility>
+
 #include "app/tournament_rating.h"
 #include "platform/call_chain.h"
 #include "platform/open_file_dialog.h"
+#include "platform/runtime_error.h"
 #include "platform/window_kit.h"
 
 void MAIN() {
@@ -38,13 +43,29 @@ void BROWSEFILE() {
   set_value("Form_1", "oFilename", chosen);
 }
 
+namespace {
+
+// Sets the report into the edit box; false when the box's copy of a big
+// report cannot be had.  The report is freed either way, so that the error
+// that follows has its memory.
+bool show_report(std::string report) {
+  try {
+    set_value("Form_1", "oEditor", report);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 // The performance run: everything happens inside the click, and no window
 // event is handled until it returns.
 void PROCEDI() {
   CallFrame frame("PROCEDI", __LINE__);
   const std::string file_name = get_value("Form_1", "oFilename");
   frame.at(__LINE__);
-  const std::string report = performance_report(file_name);
+  std::string report = performance_report(file_name);
   frame.at(__LINE__);
-  set_value("Form_1", "oEditor", report);
+  if (!show_report(std::move(report))) raise_error(out_of_memory_error("showing the report"));
 }

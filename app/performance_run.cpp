@@ -3,6 +3,8 @@
 // the block; both tables are released when the run leaves, also by an error.
 #include "app/performance_run.h"
 
+#include <new>
+
 #include "app/list_file.h"
 #include "app/parallel_import.h"
 #include "app/pgn_import.h"
@@ -11,6 +13,7 @@
 #include "app/report.h"
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
+#include "platform/runtime_error.h"
 
 namespace {
 
@@ -43,20 +46,36 @@ std::string performance_report(const std::string& file_name, RunCounts* counts) 
   return performance_report_with(file_name, {}, counts);
 }
 
+namespace {
+
+// The run's steps in order, inside one scope whose end releases both tables.
+// An allocation refused in any step, on a worker thread too, is caught
+// outside that scope, when the tables are gone and their memory is free for
+// the error, its log entry and its box, and becomes the out-of-memory error
+// of the step that was running.
+template <class Import, class Aggregate>
+std::string run_steps(Import import, Aggregate aggregate, RunCounts* counts) {
+  const char* step = "reading the games";
+  try {
+    ReleaseTablesOnExit release;
+    import();
+    count_rows(&RunCounts::games, counts);
+    step = "counting the players";
+    aggregate();
+    count_rows(&RunCounts::players, counts);
+    step = "listing the players";
+    return four_lists();
+  } catch (const std::bad_alloc&) {
+    raise_error(out_of_memory_error(step));
+  }
+}
+
+}  // namespace
+
 std::string performance_report_with(const std::string& file_name, const ImportOptions& options, RunCounts* counts) {
-  ReleaseTablesOnExit release;
-  import_pgn_fast(file_name, options);
-  count_rows(&RunCounts::games, counts);
-  aggregate_players(options.threads);
-  count_rows(&RunCounts::players, counts);
-  return four_lists();
+  return run_steps([&] { import_pgn_fast(file_name, options); }, [&] { aggregate_players(options.threads); }, counts);
 }
 
 std::string performance_report_plain(const std::string& file_name, RunCounts* counts) {
-  ReleaseTablesOnExit release;
-  import_pgn_plain(file_name);
-  count_rows(&RunCounts::games, counts);
-  aggregate_players_plain();
-  count_rows(&RunCounts::players, counts);
-  return four_lists();
+  return run_steps([&] { import_pgn_plain(file_name); }, [] { aggregate_players_plain(); }, counts);
 }

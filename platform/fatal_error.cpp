@@ -8,6 +8,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QThreadPool>
 
 #include "platform/error_log.h"
 #include "platform/guarded_action.h"
@@ -17,6 +18,9 @@
 namespace {
 
 void (*close_tables_routine)() = nullptr;
+
+// Ample for drawing, a thirty-second of a thread's usual stack.
+constexpr uint kDrawingThreadStack = 256u << 10;
 
 void fatal_error_handler(const RunTimeException& error) { fatal_error(error); }
 
@@ -47,6 +51,10 @@ void fatal_error(const RunTimeException& error) {
 }
 
 void show_error_box(const std::string& message) {
+  // Qt draws large areas on threads of its pool, and waits for ever on one
+  // it could not start.  Memory may have run out: a new one asks for
+  // little room.
+  QThreadPool::globalInstance()->setStackSize(kDrawingThreadStack);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), to_qstring(message), QMessageBox::Ok,
                   active_window());
   box.setTextFormat(Qt::PlainText);

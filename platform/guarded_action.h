@@ -12,5 +12,7 @@ using ErrorHandler = void (*)(const RunTimeException& error);
 void set_error_handler(ErrorHandler handler);
 
 // Runs an action; a run-time error leaving it goes to the installed handler
-// (rethrown when none is installed).
+// (rethrown when none is installed).  So does, as a last resort, an
+// allocation refused where no step of the run caught it: it reaches the
+// handler as the out-of-memory error of no named step.
 void run_guarded(const std::function<void()>& action);

@@ -50,7 +50,14 @@ void populate_memory(void* begin, std::size_t size, unsigned threads) {
 }
 
 void Prefaulter::start(void* begin, std::size_t size, unsigned threads) {
-  start_thread(thread_, [=] { populate_memory(begin, size, threads); });
+  // Only a hint: memory it cannot have for its helpers leaves the pages to
+  // the first writes, and nothing may leave a thread's body.
+  start_thread(thread_, [=] {
+    try {
+      populate_memory(begin, size, threads);
+    } catch (...) {
+    }
+  });
 }
 
 void Prefaulter::finish() {

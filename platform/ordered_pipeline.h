@@ -76,22 +76,30 @@ class OrderedPipeline {
     return result;
   }
 
+  // A thread's body: whatever fails, a fresh result's memory among it, is
+  // the piece's failure, which wait() rethrows on the taking thread.
   void run(unsigned worker) {
     for (;;) {
       std::size_t k;
       std::unique_ptr<Result> result;
+      std::exception_ptr failure;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || next_ >= results_.size() || next_ < released_ + ahead_; });
         if (stopping_ || next_ >= results_.size()) return;
         k = next_++;
-        result = take_spare();
+        try {
+          result = take_spare();
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
-      std::exception_ptr failure;
-      try {
-        work_(worker, k, *result);
-      } catch (...) {
-        failure = std::current_exception();
+      if (!failure) {
+        try {
+          work_(worker, k, *result);
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
       std::lock_guard<std::mutex> lock(mutex_);
       results_[k] = std::move(result);

@@ -42,6 +42,16 @@ RunTimeError file_error(int gen_code, int sub_code, std::string description, std
   return e;
 }
 
+RunTimeError out_of_memory_error(std::string step) {
+  RunTimeError e;
+  e.gen_code = EG_MEM;
+  e.subsystem = "BASE";
+  e.sub_code = 1011;
+  e.description = "Out of memory";
+  e.operation = std::move(step);
+  return e;
+}
+
 void raise_error(const RunTimeError& error) { throw RunTimeException(error); }
 
 double divide_or_zero(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }

@@ -45,12 +45,15 @@ std::string error_text(const RunTimeError& error);
 [[noreturn]] void raise_error(const RunTimeError& error);
 
 // Generic codes that the tool's errors carry.
-enum : int { EG_CREATE = 20, EG_WRITE = 24, EG_DATAWIDTH = 34 };
+enum : int { EG_MEM = 11, EG_CREATE = 20, EG_WRITE = 24, EG_DATAWIDTH = 34 };
 
 // The errors a run can raise: a number too wide for its field (named in upper
-// case), and a file that cannot be created or written (DOS error code).
+// case), a file that cannot be created or written (DOS error code), and an
+// allocation refused during the step of the run named, such as "counting the
+// players" (none: the step is not known).
 RunTimeError data_width_error(std::string field_upper);
 RunTimeError file_error(int gen_code, int sub_code, std::string description, std::string file_name, int os_code);
+RunTimeError out_of_memory_error(std::string step);
 
 // Division as the error handler defines it: by zero gives 0.
 double divide_or_zero(double dividend, double divisor);

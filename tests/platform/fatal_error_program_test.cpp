@@ -2,6 +2,8 @@
 // file name typed, a click on "Performance!", and the message box answered
 // by the test.  The parent then looks at what the child left on disk.
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,13 +13,16 @@
 #include <QAbstractButton>
 #include <QTimer>
 
+#include "app/report.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
+#include "bench/pgn_generator.h"
 #include "fatal_box_answer.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
 #include "platform/window_kit.h"
 #include "support/pgn_game.h"
+#include "support/refused_allocations.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,8 +31,9 @@ using ::testing::ExitedWithCode;
 
 // In the child, with an alarm set: the run either ends the process through
 // the fatal error path or returns; then the window is closed, MAIN returns
-// and the death test fails.
-void run_program_on(const std::string& pgn) {
+// and the death test fails.  `before_click`, when given, runs just before
+// the click.
+void run_program_on(const std::string& pgn, const std::function<void()>& before_click = {}) {
   ::alarm(30);  // a program that freezes fails the test instead of stalling it
   test_application();
   kit_defaults();
@@ -36,8 +42,9 @@ void run_program_on(const std::string& pgn) {
     std::fprintf(stderr, "BOX%s[editor=%s]\n", describe_box(box).c_str(), get_value("Form_1", "oEditor").c_str());
     std::fflush(stderr);
   });
-  QTimer::singleShot(0, [pgn] {
+  QTimer::singleShot(0, [pgn, before_click] {
     set_value("Form_1", "oFilename", pgn);
+    if (before_click) before_click();
     if (auto* button = qobject_cast<QAbstractButton*>(find_control("Form_1", "oProcedi"))) button->click();
     std::fprintf(stderr, "RUN ENDED\n");
     find_window("Form_1")->close();
@@ -147,6 +154,69 @@ TEST_F(FatalErrorProgram, ASecondErrorAppendsOneEntryAndNoHead) {
   const std::string perf_file = pgn(pgn_game("Alpha", "Beta", "1-0", 2000, 99999));
   EXPECT_EXIT(run_program_on(perf_file), ExitedWithCode(0), box_pattern(kWidthPerf));
   EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo) + entry(kWidthPerf));
+}
+
+// Memory that runs out in a run ends it through the box and the log like the
+// other errors, with the step that ran out, once the tables are gone; a
+// listing that ran out before its file was written leaves temp.txt as it was.
+const char kSteps[] = "(reading the games|counting the players|listing the players|showing the report)";
+const char kEarlierList[] = "the list of an earlier run\r\n";
+
+std::string out_of_memory(const std::string& step) { return "Error BASE/1011  Out of memory: " + step; }
+
+// The step named in the log's one entry, or the empty text.
+std::string step_logged() {
+  std::smatch found;
+  const std::string log = read_file(kErrorLogFile);
+  static const std::regex step("Out of memory: ([a-z ]+)</p>");
+  return std::regex_search(log, found, step) ? found[1].str() : "";
+}
+
+std::optional<RefusedAllocation> refusal;  // armed in the child
+
+TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
+  PgnShape shape;
+  shape.games = 3000;
+  shape.players = 6000;
+  ASSERT_TRUE(write_generated_pgn("games.pgn", shape));
+  // The report's copy for the box is the first allocation of its size after
+  // the report itself.
+  const std::size_t report = performance_report("games.pgn").size() + 1;
+  const std::string last_list = read_file(kListFile);
+  write_file(kListFile, kEarlierList);
+  EXPECT_EXIT(run_program_on("games.pgn",
+                             [report] { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, report, report, 1}); }),
+              ExitedWithCode(0), box_pattern(out_of_memory("showing the report")));
+  EXPECT_EQ(log_seen(), error_log_head() + entry(out_of_memory("showing the report")));
+  EXPECT_TRUE(read_file(kListFile) == last_list);
+}
+
+TEST_F(FatalErrorProgram, RunUnderALimitOnMemoryEndsThroughTheBoxAndTheLog) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs an unlimited address space";
+#else
+  // Some 340,000 players, whose report alone (72 MB) is more than the
+  // allocator's heap of a thread can hold (64 MB): room that this process
+  // kept from the threads of earlier tests cannot take it.
+  PgnShape shape;
+  shape.games = 200000;
+  shape.players = 2000000;
+  shape.short_games = true;
+  ASSERT_TRUE(write_generated_pgn("games.pgn", shape));
+  write_file(kListFile, kEarlierList);
+  // Far less than the run takes, but room for the box once the tables are
+  // gone.
+  static std::optional<AddressSpaceLimit> limit;
+  std::string pattern = box_pattern(out_of_memory("@"));
+  pattern.replace(pattern.find('@'), 1, kSteps);
+  EXPECT_EXIT(run_program_on("games.pgn", [] { limit.emplace(8 << 20); }), ExitedWithCode(0), pattern);
+  const std::string step = step_logged();
+  EXPECT_TRUE(std::regex_match(step, std::regex(kSteps))) << step;
+  EXPECT_EQ(log_seen(), error_log_head() + entry(out_of_memory(step)));
+  const std::string list_file = read_file(kListFile);
+  const bool a_list = list_file.size() % 53 == 1 && list_file.back() == '\x1A';
+  EXPECT_TRUE(list_file == kEarlierList || (step == "listing the players" && a_list));
+#endif
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Run-time errors: their text, the DOS codes of system errors, the raise
-// with its chain of calls, and the division that gives 0.
+// with its chain of calls, a refused allocation that reaches the handler,
+// and the division that gives 0.
 #include <cerrno>
+#include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/call_chain.h"
 #include "platform/file_access.h"
+#include "platform/guarded_action.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -17,6 +21,14 @@ TEST(ErrorText, TheTwoErrorsOfARun) {
   EXPECT_EQ(error_text(data_width_error("WHITEELO")), "Error DBFNTX/1021  Data width error: WHITEELO");
   EXPECT_EQ(error_text(create_error(5)), "Error TERM/2015  Create error: temp.txt (DOS Error 5)");
   EXPECT_EQ(error_text(create_error(32)), "Error TERM/2015  Create error: temp.txt (DOS Error 32)");
+}
+
+TEST(ErrorText, OutOfMemoryNamesTheStep) {
+  const RunTimeError e = out_of_memory_error("counting the players");
+  EXPECT_EQ(e.gen_code, EG_MEM);
+  EXPECT_EQ(EG_MEM, 11);
+  EXPECT_EQ(error_text(e), "Error BASE/1011  Out of memory: counting the players");
+  EXPECT_EQ(error_text(out_of_memory_error("")), "Error BASE/1011  Out of memory");
 }
 
 TEST(ErrorText, FileNameBeforeOperationAndNoCodeZero) {
@@ -56,6 +68,23 @@ TEST(RaiseError, ThrowsWithTheTextAndTheChainAtTheRaise) {
     return;
   }
   FAIL() << "no exception";
+}
+
+TEST(RunGuarded, AllocationRefusedInAnActionReachesTheHandlerAsOutOfMemory) {
+  static std::string handled, chain;
+  EXPECT_THROW(run_guarded([] { throw std::bad_alloc(); }), std::bad_alloc);
+  set_error_handler([](const RunTimeException& e) {
+    handled = e.what();
+    chain = e.call_chain();
+  });
+  CallFrame outer("MAIN", 10);
+  run_guarded([] {
+    CallFrame action("(b)MAIN", 20);
+    throw std::bad_alloc();
+  });
+  set_error_handler(nullptr);
+  EXPECT_EQ(handled, "Error BASE/1011  Out of memory");
+  EXPECT_EQ(chain, "Called from MAIN(10)\r\n");
 }
 
 TEST(RtDivide, ByZeroGivesZero) {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <new>
 #include <pthread.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,32 @@ TEST(WorkerThreadsTest, JobsRefusedAThreadRunOnTheCaller) {
     EXPECT_FALSE(start_thread(threads, [] {}));
     EXPECT_TRUE(threads.empty());
   }
+}
+
+TEST(WorkerThreadsTest, AJobsExceptionComesOutOnTheCallerOnceAllJobsRan) {
+  for (int allowed : {-1, 0, 2}) {  // -1: every thread starts
+    for (unsigned thrower : {0u, 1u, 4u}) {
+      SCOPED_TRACE("allowed " + std::to_string(allowed) + ", job " + std::to_string(thrower) + " throws");
+      std::vector<int> done(5, 0);
+      RefusedThreads limit(allowed);
+      EXPECT_THROW(run_jobs(5,
+                            [&](unsigned i) {
+                              ++done[i];
+                              if (i == thrower) throw std::bad_alloc();
+                            }),
+                   std::bad_alloc);
+      EXPECT_EQ(done, std::vector<int>(5, 1));
+    }
+  }
+  // On the calling thread alone the jobs run in order: the first to throw
+  // is the one that comes out.
+  RefusedThreads limit(0);
+  EXPECT_THROW(run_jobs(4,
+                        [](unsigned i) {
+                          if (i == 1) throw std::length_error("first");
+                          if (i == 2) throw std::bad_alloc();
+                        }),
+               std::length_error);
 }
 
 TEST(WorkerThreadsTest, MemoryIsKeptWhenNoHelperStarts) {
