@@ -1,6 +1,7 @@
-// The fixed-width tables: rows held as records in one mapping that grows
-// geometrically without copying them, look-up orders kept by open
-// addressing, and the position through the controlling order.
+// The fixed-width tables: rows held as records in one block of memory that
+// grows geometrically, and past a few megabytes without copying them,
+// look-up orders kept by open addressing, and the position through the
+// controlling order.
 #include "app/table.h"
 
 #include <algorithm>

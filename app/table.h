@@ -55,8 +55,8 @@ class Table {
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
   // Room for `rows` rows in all, so that appending up to them grows nothing.
-  // Growing never copies a row (platform/growable_memory.h), but it may move
-  // them all.  Throws std::bad_alloc, the table unchanged, when the system
+  // Growing copies no row once the rows take megabytes
+  // (platform/growable_memory.h), but it may move them all.  Throws std::bad_alloc, the table unchanged, when the system
   // refuses the memory.
   void reserve(std::uint32_t rows);
   // Makes room for `rows` more rows and gives the memory they will take, for

@@ -1,8 +1,10 @@
-// Growable memory on Linux: mmap to begin, mremap to grow (the kernel moves
-// page tables, not bytes), munmap to end.
+// Growable memory on Linux: the heap while small; then mmap, mremap to grow
+// (the kernel moves page tables, not bytes) and munmap to end.
 #include "platform/growable_memory.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +20,13 @@ bool whole_pages(std::size_t bytes, std::size_t* out) {
   return true;
 }
 
+// A fresh mapping, or nullptr.  A mapping past what the address space,
+// RLIMIT_AS or the commit limit allows fails with ENOMEM.
+char* new_mapping(std::size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
 }  // namespace
 
 std::size_t GrowableMemory::page_size() {
@@ -29,43 +38,70 @@ std::size_t GrowableMemory::page_size() {
 }
 
 GrowableMemory::GrowableMemory(GrowableMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 GrowableMemory& GrowableMemory::operator=(GrowableMemory&& other) noexcept {
   if (this != &other) {
     release();
     data_ = std::exchange(other.data_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
 }
 
-// A mapping past what the address space, RLIMIT_AS or the commit limit
-// allows fails here with ENOMEM, and the old mapping stays whole.
+// A failed realloc, mmap or mremap leaves the old memory whole.
 void GrowableMemory::reserve(std::size_t bytes) {
   if (bytes <= capacity_) return;
   std::size_t size;
   if (!whole_pages(bytes, &size)) throw std::bad_alloc();
-  void* p = capacity_ == 0
-                ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                : ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<char*>(p);
+  char* p;
+  if (mapped_) {
+    void* moved = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
+    p = moved == MAP_FAILED ? nullptr : static_cast<char*>(moved);
+  } else if (size < kMappedFrom) {
+    p = static_cast<char*>(std::realloc(data_, size));
+  } else {
+    // The last copy: from here on it grows in place or by page tables.
+    p = new_mapping(size);
+    if (p && data_) {
+      std::memcpy(p, data_, capacity_);
+      std::free(data_);
+    }
+  }
+  if (!p) throw std::bad_alloc();
+  data_ = p;
   capacity_ = size;
+  mapped_ = mapped_ || size >= kMappedFrom;
 }
 
-// Shrinking never moves the mapping.  Unmapping all of it cannot fail; a
-// tail that the system will not unmap stays mapped, and counted.
+// A mapping shrinks in place.  Unmapping all of it cannot fail; a tail
+// that the system will not unmap stays mapped, and counted.  A heap block
+// that realloc will not shrink stays as it is.
 void GrowableMemory::shrink_to(std::size_t bytes) {
   std::size_t size;
   if (!whole_pages(bytes, &size) || size >= capacity_) return;
-  if (::munmap(data_ + size, capacity_ - size) != 0) return;
+  if (size == 0) {
+    if (mapped_)
+      ::munmap(data_, capacity_);
+    else
+      std::free(data_);
+    data_ = nullptr;
+    mapped_ = false;
+  } else if (mapped_) {
+    if (::munmap(data_ + size, capacity_ - size) != 0) return;
+  } else {
+    char* p = static_cast<char*>(std::realloc(data_, size));
+    if (!p) return;
+    data_ = p;
+  }
   capacity_ = size;
-  if (size == 0) data_ = nullptr;
 }
 
 void GrowableMemory::advise_huge_pages() {
 #if defined(MADV_HUGEPAGE)
-  if (capacity_ != 0) ::madvise(data_, capacity_, MADV_HUGEPAGE);
+  if (mapped_) ::madvise(data_, capacity_, MADV_HUGEPAGE);
 #endif
 }

@@ -1,6 +1,7 @@
-// Growable memory: whole pages, bytes kept through growth that extends or
-// moves the mapping, shrinking in place, nothing left mapped when it goes,
-// and std::bad_alloc, with the memory unchanged, when the system refuses.
+// Growable memory: whole pages, bytes kept through growth on the heap, into
+// a mapping and by extending or moving the mapping, shrinking, nothing left
+// mapped when it goes, and std::bad_alloc, with the memory unchanged, when
+// the system refuses.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 namespace {
 
 const std::size_t kPage = GrowableMemory::page_size();
+constexpr std::size_t kMapped = GrowableMemory::kMappedFrom;
 
 // The byte that position `at` holds in the pattern the tests write.
 char pattern(std::size_t at) { return static_cast<char>(at * 131 + at / 4093); }
@@ -81,7 +83,7 @@ Mapping mapping_of(const void* address) {
 
 }  // namespace
 
-TEST(GrowableMemory, AnEmptyOneMapsNothing) {
+TEST(GrowableMemory, AnEmptyOneHoldsNothing) {
   GrowableMemory m;
   EXPECT_EQ(m.data(), nullptr);
   EXPECT_EQ(m.capacity(), 0u);
@@ -89,19 +91,21 @@ TEST(GrowableMemory, AnEmptyOneMapsNothing) {
   m.shrink_to(0);
   EXPECT_EQ(m.data(), nullptr);
   EXPECT_EQ(m.capacity(), 0u);
+  EXPECT_FALSE(m.mapped());
 }
 
-TEST(GrowableMemory, HoldsWholePagesThatReadAsZeros) {
+TEST(GrowableMemory, HoldsWholePages) {
   GrowableMemory m;
   m.reserve(1);
   ASSERT_NE(m.data(), nullptr);
   EXPECT_EQ(m.capacity(), kPage);
-  EXPECT_EQ(std::string(m.data(), kPage), std::string(kPage, '\0'));
   m.reserve(kPage);  // already there
   EXPECT_EQ(m.capacity(), kPage);
   m.reserve(kPage + 1);
   EXPECT_EQ(m.capacity(), 2 * kPage);
-  EXPECT_EQ(std::string(m.data(), 2 * kPage), std::string(2 * kPage, '\0'));
+  m.reserve(kMapped - 1);
+  EXPECT_EQ(m.capacity(), kMapped);
+  EXPECT_TRUE(m.mapped());
 }
 
 TEST(GrowableMemory, KeepsItsBytesThroughManyGrowths) {
@@ -111,17 +115,19 @@ TEST(GrowableMemory, KeepsItsBytesThroughManyGrowths) {
     m.reserve(want);
     ASSERT_GE(m.capacity(), want);
     ASSERT_EQ(m.capacity() % kPage, 0u);
+    ASSERT_EQ(m.mapped(), m.capacity() >= kMapped);
     fill(m, written, want);
     written = want;
     ASSERT_EQ(first_wrong(m, written), written) << "after growing to " << want;
   }
 }
 
-TEST(GrowableMemory, MovesKeepingItsBytesAndFreesTheOldPlace) {
+TEST(GrowableMemory, AMappingMovesKeepingItsBytesAndFreesTheOldPlace) {
   GrowableMemory m;
-  m.reserve(5 * kPage);
+  m.reserve(kMapped);
+  ASSERT_TRUE(m.mapped());
   fill(m, 0, m.capacity());
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     char* before = m.data();
     std::size_t size = m.capacity();
@@ -130,65 +136,73 @@ TEST(GrowableMemory, MovesKeepingItsBytesAndFreesTheOldPlace) {
     EXPECT_NE(m.data(), before);
     EXPECT_TRUE(unmapped(before, size));
     EXPECT_EQ(first_wrong(m, size), size);
-    EXPECT_EQ(std::string(m.data() + size, m.capacity() - size), std::string(m.capacity() - size, '\0'));
     fill(m, size, m.capacity());
   }
 }
 
-TEST(GrowableMemory, ShrinksInPlace) {
-  GrowableMemory m;
-  m.reserve(4 * kPage);
-  fill(m, 0, m.capacity());
-  char* data = m.data();
-  m.shrink_to(8 * kPage);  // no larger than it is
-  EXPECT_EQ(m.capacity(), 4 * kPage);
-  m.shrink_to(kPage + 1);
-  EXPECT_EQ(m.data(), data);
-  EXPECT_EQ(m.capacity(), 2 * kPage);
-  EXPECT_EQ(first_wrong(m, 2 * kPage), 2 * kPage);
-  EXPECT_TRUE(unmapped(data + 2 * kPage, 2 * kPage));
-  m.shrink_to(0);
-  EXPECT_EQ(m.data(), nullptr);
-  EXPECT_EQ(m.capacity(), 0u);
-  EXPECT_TRUE(unmapped(data, 2 * kPage));
+TEST(GrowableMemory, ShrinksKeepingItsBytes) {
+  for (std::size_t base : {std::size_t(0), kMapped}) {
+    SCOPED_TRACE(base);
+    GrowableMemory m;
+    m.reserve(base + 4 * kPage);
+    fill(m, 0, m.capacity());
+    char* data = m.data();
+    m.shrink_to(base + 8 * kPage);  // no larger than it is
+    EXPECT_EQ(m.capacity(), base + 4 * kPage);
+    m.shrink_to(base + kPage + 1);
+    EXPECT_EQ(m.capacity(), base + 2 * kPage);
+    EXPECT_EQ(first_wrong(m, base + 2 * kPage), base + 2 * kPage);
+    if (m.mapped()) {
+      EXPECT_EQ(m.data(), data);  // in place
+      EXPECT_TRUE(unmapped(data + base + 2 * kPage, 2 * kPage));
+    }
+    m.shrink_to(0);
+    EXPECT_EQ(m.data(), nullptr);
+    EXPECT_EQ(m.capacity(), 0u);
+    EXPECT_FALSE(m.mapped());
+  }
 }
 
 TEST(GrowableMemory, NothingStaysMappedWhenItGoes) {
   char* data;
   {
     GrowableMemory m;
-    m.reserve(3 * kPage);
+    m.reserve(kMapped + 1);
     fill(m, 0, m.capacity());
     data = m.data();
   }
-  EXPECT_TRUE(unmapped(data, 3 * kPage));
+  EXPECT_TRUE(unmapped(data, kMapped + kPage));
   GrowableMemory m;
-  m.reserve(kPage);
+  m.reserve(kMapped);
   data = m.data();
   m.release();
   EXPECT_EQ(m.capacity(), 0u);
-  EXPECT_TRUE(unmapped(data, kPage));
+  EXPECT_TRUE(unmapped(data, kMapped));
 }
 
-TEST(GrowableMemory, MovingTheObjectHandsOverTheMapping) {
-  GrowableMemory a;
-  a.reserve(2 * kPage);
-  fill(a, 0, a.capacity());
-  char* data = a.data();
-  GrowableMemory b(std::move(a));
-  EXPECT_EQ(a.data(), nullptr);
-  EXPECT_EQ(a.capacity(), 0u);
-  EXPECT_EQ(b.data(), data);
-  EXPECT_EQ(b.capacity(), 2 * kPage);
+TEST(GrowableMemory, MovingTheObjectHandsOverItsMemory) {
+  for (std::size_t size : {2 * kPage, kMapped}) {
+    SCOPED_TRACE(size);
+    GrowableMemory a;
+    a.reserve(size);
+    fill(a, 0, size);
+    char* data = a.data();
+    GrowableMemory b(std::move(a));
+    EXPECT_EQ(a.data(), nullptr);
+    EXPECT_EQ(a.capacity(), 0u);
+    EXPECT_EQ(b.data(), data);
+    EXPECT_EQ(b.capacity(), size);
 
-  GrowableMemory c;
-  c.reserve(kPage);
-  char* old = c.data();
-  c = std::move(b);  // c's own mapping goes
-  EXPECT_TRUE(unmapped(old, kPage));
-  EXPECT_EQ(c.data(), data);
-  EXPECT_EQ(first_wrong(c, 2 * kPage), 2 * kPage);
-  EXPECT_EQ(b.capacity(), 0u);
+    GrowableMemory c;
+    c.reserve(kMapped);
+    char* old = c.data();
+    c = std::move(b);  // c's own mapping goes
+    EXPECT_TRUE(unmapped(old, kMapped));
+    EXPECT_EQ(c.data(), data);
+    EXPECT_EQ(c.mapped(), size >= kMapped);
+    EXPECT_EQ(first_wrong(c, size), size);
+    EXPECT_EQ(b.capacity(), 0u);
+  }
 }
 
 // Advice on part of the mapping would split it, and a split mapping cannot
@@ -211,7 +225,7 @@ TEST(GrowableMemory, GrowsAfterHugePageAdviceAndKeepsIt) {
 }
 
 TEST(GrowableMemory, AnAbsurdSizeIsRefusedWithBadAlloc) {
-  for (std::size_t mapped : {std::size_t(0), 3 * kPage}) {
+  for (std::size_t mapped : {std::size_t(0), 3 * kPage, kMapped}) {
     for (std::size_t absurd : {SIZE_MAX, SIZE_MAX - kPage + 2, SIZE_MAX / 2, std::size_t(1) << 62}) {
       SCOPED_TRACE(testing::Message() << mapped << " mapped, asked for " << absurd);
       GrowableMemory m;
@@ -229,13 +243,16 @@ TEST(GrowableMemory, AnAbsurdSizeIsRefusedWithBadAlloc) {
 namespace {
 
 // Run in a child process: an address space a little larger than what is
-// mapped already; growing past it, or mapping past it, must give
-// std::bad_alloc and leave the memory as it was.
+// mapped already; growing a heap block or a mapping past it, or mapping
+// past it, must give std::bad_alloc and leave the memory as it was.
 void grow_past_the_address_space_limit() {
-  GrowableMemory m;
-  m.reserve(4 * kPage);
-  fill(m, 0, m.capacity());
-  char* data = m.data();
+  GrowableMemory small, large;
+  small.reserve(4 * kPage);
+  large.reserve(kMapped);
+  fill(small, 0, small.capacity());
+  fill(large, 0, large.capacity());
+  char* small_data = small.data();
+  char* large_data = large.data();
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
   statm >> pages;
@@ -243,26 +260,24 @@ void grow_past_the_address_space_limit() {
   ::getrlimit(RLIMIT_AS, &limit);
   limit.rlim_cur = pages * kPage + (std::size_t(64) << 20);
   ::setrlimit(RLIMIT_AS, &limit);
-  bool grown = false;
-  bool mapped = false;
-  try {
-    m.reserve(std::size_t(256) << 20);
-    grown = true;
-  } catch (const std::bad_alloc&) {
+  int refused = 0;
+  GrowableMemory fresh;
+  for (GrowableMemory* m : {&small, &large, &fresh}) {
+    try {
+      m->reserve(std::size_t(256) << 20);
+    } catch (const std::bad_alloc&) {
+      ++refused;
+    }
   }
-  try {
-    GrowableMemory fresh;
-    fresh.reserve(std::size_t(256) << 20);
-    mapped = true;
-  } catch (const std::bad_alloc&) {
-  }
-  bool kept = m.data() == data && m.capacity() == 4 * kPage && first_wrong(m, 4 * kPage) == 4 * kPage;
-  std::fprintf(stderr, "[grown %d mapped %d kept %d]\n", grown, mapped, kept);
+  bool kept = small.data() == small_data && small.capacity() == 4 * kPage &&
+              first_wrong(small, 4 * kPage) == 4 * kPage && large.data() == large_data &&
+              large.capacity() == kMapped && first_wrong(large, kMapped) == kMapped && fresh.capacity() == 0;
+  std::fprintf(stderr, "[refused %d kept %d]\n", refused, kept);
   std::_Exit(0);
 }
 
 }  // namespace
 
 TEST(GrowableMemory, GrowthPastTheAddressSpaceLimitIsRefusedWithBadAlloc) {
-  EXPECT_EXIT(grow_past_the_address_space_limit(), ::testing::ExitedWithCode(0), "\\[grown 0 mapped 0 kept 1\\]");
+  EXPECT_EXIT(grow_past_the_address_space_limit(), ::testing::ExitedWithCode(0), "\\[refused 3 kept 1\\]");
 }
