@@ -56,8 +56,8 @@ class Table {
   void append_rows(const Table& from);
   // Room for `rows` rows in all, so that appending up to them grows nothing.
   // Growing copies no row once the rows take megabytes
-  // (platform/growable_memory.h), but it may move them all.  Throws std::bad_alloc, the table unchanged, when the system
-  // refuses the memory.
+  // (platform/growable_memory.h), but it may move them all.  Throws
+  // std::bad_alloc, the rows unchanged, when the system refuses the memory.
   void reserve(std::uint32_t rows);
   // Makes room for `rows` more rows and gives the memory they will take, for
   // a caller that has it made resident ahead of the writes
