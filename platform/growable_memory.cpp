@@ -52,7 +52,7 @@ GrowableMemory& GrowableMemory::operator=(GrowableMemory&& other) noexcept {
   return *this;
 }
 
-// A failed realloc, mmap or mremap leaves the old memory whole.
+// A failed malloc, mmap or mremap leaves the old memory whole.
 void GrowableMemory::reserve(std::size_t bytes) {
   if (bytes <= capacity_) return;
   std::size_t size;
@@ -61,11 +61,11 @@ void GrowableMemory::reserve(std::size_t bytes) {
   if (mapped_) {
     void* moved = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
     p = moved == MAP_FAILED ? nullptr : static_cast<char*>(moved);
-  } else if (size < kMappedFrom) {
-    p = static_cast<char*>(std::realloc(data_, size));
   } else {
-    // The last copy: from here on it grows in place or by page tables.
-    p = new_mapping(size);
+    // Not realloc, which grows a block that malloc mapped by mremap.  From
+    // kMappedFrom on, the last copy: then it grows in place or by page
+    // tables.
+    p = size < kMappedFrom ? static_cast<char*>(std::malloc(size)) : new_mapping(size);
     if (p && data_) {
       std::memcpy(p, data_, capacity_);
       std::free(data_);
