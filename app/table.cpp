@@ -1,14 +1,15 @@
 // The fixed-width tables: rows held as records in one block of memory that
-// grows geometrically, look-up orders kept by open addressing, and the
-// position through the controlling order.
+// grows geometrically, and past a few megabytes without copying them,
+// look-up orders kept by open addressing, and the position through the
+// controlling order.
 #include "app/table.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "app/field_rules.h"
-#include "platform/memory_advice.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -58,13 +59,13 @@ int Table::field_index(std::string_view name) const {
   return -1;
 }
 
-// A large table gets huge pages: first writes to fresh memory are what
-// filling a table of a million rows costs most.
+// A large table gets huge pages, after each growth too: first writes to
+// fresh memory are what filling a table of a million rows costs most.
 void Table::reserve(std::uint32_t rows) {
   std::size_t bytes = std::size_t(rows) * record_size_;
   if (bytes <= data_.capacity()) return;
   data_.reserve(bytes);
-  if (data_.capacity() >= (std::size_t(4) << 20)) advise_huge_pages(data_.data(), data_.capacity());
+  if (data_.capacity() >= (std::size_t(4) << 20)) data_.advise_huge_pages();
   for (Order& order : orders_) {
     if (!order.key) continue;
     order.keys.reserve(std::size_t(rows) * order.key_width);
@@ -74,19 +75,20 @@ void Table::reserve(std::uint32_t rows) {
 
 std::pair<void*, std::size_t> Table::memory_for_next_rows(std::uint32_t rows) {
   std::size_t bytes = std::size_t(rows) * record_size_;
-  if (data_.size() + bytes > data_.capacity()) grow_to(std::uint64_t(rows_) + rows);
-  return {data_.data() + data_.size(), bytes};
+  if (used_bytes() + bytes > data_.capacity()) grow_to(std::uint64_t(rows_) + rows);
+  return {data_.data() + used_bytes(), bytes};
 }
 
 // Geometric growth: room for at least twice the rows there is room for now,
-// within the 2^32 - 1 rows a row number can name.
+// within the 2^32 - 1 rows a row number can name.  More rows than that are
+// memory the table cannot have.
 void Table::grow_to(std::uint64_t rows) {
+  if (rows > UINT32_MAX) throw std::bad_alloc();
   std::uint64_t room = std::max<std::uint64_t>(rows, 2 * room_rows());
   reserve(static_cast<std::uint32_t>(std::min<std::uint64_t>(room, UINT32_MAX)));
 }
 
 void Table::discard_rows() {
-  data_.clear();
   rows_ = 0;
   for (Order& order : orders_) {
     order.sequence.clear();
@@ -100,7 +102,8 @@ void Table::discard_rows() {
 
 std::uint32_t Table::append_blank() {
   index_new_rows();
-  data_.insert(data_.end(), blank_record_.begin(), blank_record_.end());
+  if (used_bytes() + record_size_ > data_.capacity()) grow_to(std::uint64_t(rows_) + 1);
+  std::memcpy(data_.data() + used_bytes(), blank_record_.data(), record_size_);
   current_ = rows_++;
   Order* order = controlling();
   cursor_ = order ? order->sequence.size() : current_;
@@ -110,8 +113,8 @@ std::uint32_t Table::append_blank() {
 void Table::append_rows(const Table& from) {
   if (from.rows_ == 0) return;
   index_new_rows();
-  if (data_.size() + from.data_.size() > data_.capacity()) grow_to(std::uint64_t(rows_) + from.rows_);
-  data_.insert(data_.end(), from.data_.begin(), from.data_.end());
+  if (used_bytes() + from.used_bytes() > data_.capacity()) grow_to(std::uint64_t(rows_) + from.rows_);
+  std::memcpy(data_.data() + used_bytes(), from.data_.data(), from.used_bytes());
   rows_ += from.rows_;
   current_ = rows_ - 1;
   Order* order = controlling();

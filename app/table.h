@@ -11,6 +11,7 @@
 
 #include "app/keyed_hash.h"
 #include "app/text_helpers.h"
+#include "platform/growable_memory.h"
 
 struct FieldDef {
   const char* name;
@@ -38,13 +39,16 @@ class Table {
   // Appends copies of every row of `from`, a table of the same fields, as
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
-  // Room for `rows` rows in all, so that appending up to them copies nothing.
+  // Room for `rows` rows in all, so that appending up to them grows nothing.
+  // Growing copies no row once the rows take megabytes
+  // (platform/growable_memory.h), but it may move them all.  Throws
+  // std::bad_alloc, the rows unchanged, when the system refuses the memory.
   void reserve(std::uint32_t rows);
   // Makes room for `rows` more rows and gives the memory they will take, for
   // a caller that has it made resident ahead of the writes
   // (platform/memory_advice.h); valid until the table grows past its room.
   // The room grows at least twofold, so that a caller that asks a little
-  // more each time still copies every row only a bounded number of times.
+  // more each time still makes the table grow only a bounded number of times.
   std::pair<void*, std::size_t> memory_for_next_rows(std::uint32_t rows);
   // The rows that fit before the table must grow.
   std::uint64_t room_rows() const { return data_.capacity() / record_size_; }
@@ -108,6 +112,7 @@ class Table {
   const char* cell(std::uint32_t row, int field) const {
     return data_.data() + std::size_t(row) * record_size_ + offsets_[field];
   }
+  std::size_t used_bytes() const { return std::size_t(rows_) * record_size_; }
   Order* controlling() { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
   const Order* controlling() const { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
   void grow_to(std::uint64_t rows);
@@ -119,7 +124,7 @@ class Table {
   std::vector<std::size_t> offsets_;
   std::size_t record_size_ = 0;
   std::vector<char> blank_record_;
-  std::vector<char> data_;
+  GrowableMemory data_;  // rows_ records, then room
   std::uint32_t rows_ = 0;
 
   std::vector<Order> orders_;

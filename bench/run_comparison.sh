@@ -81,8 +81,10 @@ SHORT=$TMP/velmora-bench-17m-short.pgn
 [ -s "$ANNOTATED" ] || "$BUILD/bench/generate_pgn" "$ANNOTATED" 540000 20000 lf 1 annotated
 [ -s "$SHORT" ] || "$BUILD/bench/generate_pgn" "$SHORT" 17000000 20000 lf 1 short
 echo
-echo "| file | size | games | run (in process) | against the plain file | peak RSS |"
-echo "|---|---|---|---|---|---|"
+# The short games are held to the README's bound on memory, printed beside
+# their peak.
+echo "| file | size | games | run (in process) | against the plain file | peak RSS | RSS bound |"
+echo "|---|---|---|---|---|---|---|"
 plain540_s=""
 for file in "$PLAIN540" "$ANNOTATED" "$SHORT"; do
   cat "$file" > /dev/null
@@ -93,9 +95,11 @@ for file in "$PLAIN540" "$ANNOTATED" "$SHORT"; do
   done
   [ "$file" = "$PLAIN540" ] && plain540_s=$inner_s
   ratio=-; [ "$file" = "$ANNOTATED" ] && ratio=$(printf '%.2f' "$(calc "$inner_s / $plain540_s")")
-  printf '| %s | %.0f MB | %s | %.3f s | %s | %s MiB |\n' "$(basename "$file")" \
-    "$(calc "$(stat -c %s "$file") / 1000000")" "$(echo "$line" | awk '{print $7}')" "$inner_s" "$ratio" \
-    "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')"
+  games=$(echo "$line" | awk '{print $7}')
+  bound=-; [ "$file" = "$SHORT" ] && bound="$(printf '%.0f' "$(calc "64 + 100 * $games / 1048576")") MiB"
+  printf '| %s | %.0f MB | %s | %.3f s | %s | %s MiB | %s |\n' "$(basename "$file")" \
+    "$(calc "$(stat -c %s "$file") / 1000000")" "$games" "$inner_s" "$ratio" \
+    "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')" "$bound"
 done
 
 # Names built to collide under the unkeyed hash that once spread the

@@ -4,9 +4,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <new>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/field_rules.h"
+#include "app/table.h"
 #include "app/performance_run.h"
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
@@ -35,6 +41,59 @@ class TablesTest : public testing::Test {
 
   ReleaseTablesOnExit release;
 };
+
+// Row i of the growth tests: its own name and rating.
+std::string name_of(std::uint32_t i) { return "Player " + std::to_string(i); }
+std::int64_t rating_of(std::uint32_t i) { return i % 99999; }
+
+void put_row(Table& t, std::uint32_t row, std::uint32_t i) {
+  t.put_text(row, GAME_WHITE, name_of(i));
+  t.put_number(row, GAME_WHITE_ELO, Number::integer(rating_of(i)));
+}
+
+// The first of rows [0, count) that does not read back as put_row(i, i)
+// wrote it, or count.
+std::uint32_t first_wrong_row(const Table& t, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string name = name_of(i);
+    if (t.text(i, GAME_WHITE) != name + std::string(25 - name.size(), ' ') ||
+        t.text(i, GAME_BLACK) != std::string(25, ' ') || t.number(i, GAME_WHITE_ELO) != rating_of(i) ||
+        t.number(i, GAME_BLACK_ELO) != 0)
+      return i;
+  }
+  return count;
+}
+
+// Run in a child process: a games table of 1,000 rows under an address
+// space a little larger than what is mapped already.  Room past it must be
+// refused with std::bad_alloc, the rows kept, and the table still usable.
+void grow_table_past_the_address_space_limit() {
+  Table t(games_fields());
+  for (std::uint32_t i = 0; i < 1000; ++i) put_row(t, t.append_blank(), i);
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  rlimit limit{};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (std::size_t(64) << 20);
+  ::setrlimit(RLIMIT_AS, &limit);
+  int refused = 0;
+  try {
+    t.reserve(UINT32_MAX);
+  } catch (const std::bad_alloc&) {
+    ++refused;
+  }
+  try {
+    t.memory_for_next_rows(UINT32_MAX - 1000);
+  } catch (const std::bad_alloc&) {
+    ++refused;
+  }
+  bool kept = t.row_count() == 1000 && first_wrong_row(t, 1000) == 1000;
+  for (std::uint32_t i = 1000; i < 5000; ++i) put_row(t, t.append_blank(), i);
+  bool grown = t.row_count() == 5000 && first_wrong_row(t, 5000) == 5000;
+  std::fprintf(stderr, "[refused %d kept %d grown %d]\n", refused, kept, grown);
+  std::_Exit(0);
+}
 
 }  // namespace
 
@@ -206,4 +265,65 @@ TEST_F(TablesTest, DropRemovesTheTableAndItsRows) {
   EXPECT_FALSE(db_drop("mem:nothing"));
   open_games();
   EXPECT_EQ(db_table()->row_count(), 0u);
+}
+
+// Growth from one page past the size that gets huge-page advice, row by row
+// and a scratch table at a time: every row keeps its values, the room at
+// least doubles each time it changes, and new rows are blank.
+TEST(TableRows, KeepTheirValuesThroughGrowth) {
+  Table t(games_fields()), scratch(games_fields());
+  std::uint64_t room = t.room_rows();
+  std::uint32_t count = 0;
+  while (count < 100000) {
+    if (count % 3 == 0) {
+      scratch.discard_rows();
+      for (int k = 0; k < 700; ++k) put_row(scratch, scratch.append_blank(), count + k);
+      t.append_rows(scratch);
+      count += 700;
+      EXPECT_EQ(t.current(), count - 1);
+    } else {
+      put_row(t, t.append_blank(), count++);
+    }
+    ASSERT_EQ(t.row_count(), count);
+    if (t.room_rows() != room) {
+      ASSERT_GE(t.room_rows(), std::max<std::uint64_t>(2 * room, count));
+      room = t.room_rows();
+    }
+  }
+  EXPECT_GT(room * t.memory_for_next_rows(1).second, std::uint64_t(4) << 20);
+  EXPECT_EQ(first_wrong_row(t, count), count);
+}
+
+TEST(TableRows, DiscardingKeepsTheRoomAndNewRowsAreBlank) {
+  Table t(games_fields());
+  for (std::uint32_t i = 0; i < 3000; ++i) put_row(t, t.append_blank(), i);
+  std::uint64_t room = t.room_rows();
+  t.discard_rows();
+  EXPECT_EQ(t.row_count(), 0u);
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.room_rows(), room);
+  t.append_blank();
+  EXPECT_EQ(t.text(0, GAME_WHITE), std::string(25, ' '));
+  EXPECT_EQ(t.number(0, GAME_WHITE_ELO), 0);
+}
+
+// The memory of the next rows lies right behind the last row, holds them
+// all, and writing it changes no row.
+TEST(TableRows, MemoryForTheNextRowsLiesBehindTheRows) {
+  Table t(games_fields());
+  for (std::uint32_t i = 0; i < 10; ++i) put_row(t, t.append_blank(), i);
+  auto [memory, bytes] = t.memory_for_next_rows(100000);
+  const std::size_t record = bytes / 100000;
+  EXPECT_EQ(bytes % 100000, 0u);
+  EXPECT_GE(t.room_rows(), 100010u);
+  EXPECT_EQ(static_cast<const char*>(memory), t.text(9, GAME_WHITE).data() + record);
+  std::memset(memory, 'x', bytes);
+  EXPECT_EQ(first_wrong_row(t, 10), 10u);
+  put_row(t, t.append_blank(), 10);  // over the written bytes: a blank row
+  EXPECT_EQ(first_wrong_row(t, 11), 11u);
+}
+
+TEST(TableRows, RoomTheSystemRefusesIsStdBadAllocAndTheRowsStay) {
+  EXPECT_EXIT(grow_table_past_the_address_space_limit(), ::testing::ExitedWithCode(0),
+              "\\[refused 2 kept 1 grown 1\\]");
 }
