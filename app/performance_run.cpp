@@ -15,16 +15,10 @@
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
 
-namespace {
-
-void count_rows(unsigned long RunCounts::*which, RunCounts* counts) {
-  if (counts) counts->*which = db_table()->row_count();
-}
-
 // The four lists of the player table, in the order of the report.  Each
 // block holds the listing as this run wrote it to temp.txt, never the file
 // read back, which others in a shared folder may have changed meanwhile.
-std::string four_lists() {
+std::string ranked_lists() {
   std::string report = empty_report(db_table()->row_count());
   const ListFileLock lock(kListFile);
   for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
@@ -34,17 +28,13 @@ std::string four_lists() {
   return report;
 }
 
-}  // namespace
-
 ReleaseTablesOnExit::~ReleaseTablesOnExit() {
   db_close_all();
   db_drop(kGamesTable);
   db_drop(kPlayersTable);
 }
 
-std::string performance_report(const std::string& file_name, RunCounts* counts) {
-  return performance_report_with(file_name, {}, counts);
-}
+std::string performance_report(const std::string& file_name) { return performance_report_with(file_name, {}); }
 
 namespace {
 
@@ -54,17 +44,15 @@ namespace {
 // the error, its log entry and its box, and becomes the out-of-memory error
 // of the step that was running.
 template <class Import, class Aggregate>
-std::string run_steps(Import import, Aggregate aggregate, RunCounts* counts) {
+std::string run_steps(Import import, Aggregate aggregate) {
   const char* step = "reading the games";
   try {
     ReleaseTablesOnExit release;
     import();
-    count_rows(&RunCounts::games, counts);
     step = "counting the players";
     aggregate();
-    count_rows(&RunCounts::players, counts);
     step = "listing the players";
-    return four_lists();
+    return ranked_lists();
   } catch (const std::bad_alloc&) {
     raise_error(out_of_memory_error(step));
   }
@@ -72,10 +60,10 @@ std::string run_steps(Import import, Aggregate aggregate, RunCounts* counts) {
 
 }  // namespace
 
-std::string performance_report_with(const std::string& file_name, const ImportOptions& options, RunCounts* counts) {
-  return run_steps([&] { import_pgn_fast(file_name, options); }, [&] { aggregate_players(options.threads); }, counts);
+std::string performance_report_with(const std::string& file_name, const ImportOptions& options) {
+  return run_steps([&] { import_pgn_fast(file_name, options); }, [&] { aggregate_players(options.threads); });
 }
 
-std::string performance_report_plain(const std::string& file_name, RunCounts* counts) {
-  return run_steps([&] { import_pgn_plain(file_name); }, [] { aggregate_players_plain(); }, counts);
+std::string performance_report_plain(const std::string& file_name) {
+  return run_steps([&] { import_pgn_plain(file_name); }, [] { aggregate_players_plain(); });
 }

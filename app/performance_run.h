@@ -1,6 +1,10 @@
 // The performance run's entry points beside performance_report
 // (app/tournament_rating.h): the fast path with options of the caller's,
-// the plain path it is held to, and the release of both tables.
+// the plain path it is held to, the run's last step, and the release of
+// both tables.  A run is three steps: the import (import_pgn_fast or
+// import_pgn_plain), the aggregation (aggregate_players or
+// aggregate_players_plain) and ranked_lists(); a caller that looks at the
+// tables between them makes the steps itself.
 #pragma once
 
 #include <string>
@@ -10,11 +14,14 @@
 
 // performance_report with the fast import's options chosen by the caller;
 // they also decide the threads of the pass over the games.
-std::string performance_report_with(const std::string& file_name, const ImportOptions& options,
-                                    RunCounts* counts = nullptr);
+std::string performance_report_with(const std::string& file_name, const ImportOptions& options);
 
 // The performance run on the plain path, the reference for the fast one.
-std::string performance_report_plain(const std::string& file_name, RunCounts* counts = nullptr);
+std::string performance_report_plain(const std::string& file_name);
+
+// The report of the player table: four times rank, list to temp.txt and
+// append the block.
+std::string ranked_lists();
 
 // Closes every table and drops both tables of the run when it goes, also
 // when an error leaves the scope: the fatal error path ends the process,

@@ -11,10 +11,5 @@ void BROWSEFILE();
 void PROCEDI();
 
 // The performance run without the window: from a PGN file name to the report
-// text.  Run-time errors leave it as a RunTimeException.  With `counts` it
-// also tells how many games and players the run saw.
-struct RunCounts {
-  unsigned long games = 0;
-  unsigned long players = 0;
-};
-std::string performance_report(const std::string& file_name, RunCounts* counts = nullptr);
+// text.  Run-time errors leave it as a RunTimeException.
+std::string performance_report(const std::string& file_name);

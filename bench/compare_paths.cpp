@@ -17,12 +17,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // The report, or the error text when the run raised one.
-std::string report_or_error(std::string (*run)(const std::string&, RunCounts*), const std::string& file,
-                            double* seconds) {
+std::string report_or_error(std::string (*run)(const std::string&), const std::string& file, double* seconds) {
   auto start = std::chrono::steady_clock::now();
   std::string text;
   try {
-    text = run(file, nullptr);
+    text = run(file);
   } catch (const RunTimeException& e) {
     text = std::string("raised ") + e.what();
   }

@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "app/tournament_rating.h"
+#include "bench/counted_run.h"
 #include "platform/runtime_error.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   RunCounts counts;
   auto start = std::chrono::steady_clock::now();
   try {
-    report = performance_report(file, &counts);
+    const ImportOptions options;  // performance_report's
+    report = counted_report(file, &options, &counts);
   } catch (const RunTimeException& e) {
     std::printf("%s\n", e.what());
     return 1;

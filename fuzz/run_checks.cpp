@@ -18,6 +18,7 @@
 #include "app/line_reader.h"
 #include "app/report.h"
 #include "app/tournament_rating.h"
+#include "bench/counted_run.h"
 #include "fuzz/reference_run.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
@@ -265,7 +266,7 @@ std::string check_run(std::string_view bytes) {
   // one: with a piece the size of the file, and in small chunks and pieces;
   // performance_report itself, with its default options, on one input in 32.
   if (failure.empty()) {
-    Outcome plain = outcome_of([](RunCounts* c) { return performance_report_plain(kInput, c); });
+    Outcome plain = outcome_of([](RunCounts* c) { return counted_report(kInput, nullptr, c); });
     failure = check_outcome(plain, ref);
     ImportOptions whole;
     whole.piece_bytes = bytes.size() + 1;
@@ -273,12 +274,15 @@ std::string check_run(std::string_view bytes) {
     chunked.chunk_bytes = 1 + bytes.size() % 97;
     chunked.piece_bytes = 1 + bytes.size() % 53;
     chunked.threads = bytes.size() % 4 == 0 ? 2 : 1;
-    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return performance_report_with(kInput, whole, c); }) == plain))
+    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return counted_report(kInput, &whole, c); }) == plain))
       failure = "the fast path differs from the plain one";
-    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return performance_report_with(kInput, chunked, c); }) == plain))
+    if (failure.empty() && !(outcome_of([&](RunCounts* c) { return counted_report(kInput, &chunked, c); }) == plain))
       failure = "the fast path in small chunks differs from the plain one";
     if (failure.empty() && bytes.size() % 32 == 0 &&
-        !(outcome_of([](RunCounts* c) { return performance_report(kInput, c); }) == plain))
+        !(outcome_of([&](RunCounts* c) {
+          *c = plain.counts;  // the run itself tells none
+          return performance_report(kInput);
+        }) == plain))
       failure = "performance_report differs from the plain path";
   }
 

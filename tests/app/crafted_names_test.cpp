@@ -75,12 +75,7 @@ std::string report_under(const std::string& file, bool plain, const HashKey& key
     import_pgn_fast(file);
     aggregate_players(threads, key);
   }
-  std::string report;
-  for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
-    create_ranking(r);
-    append_list_block(report, r, list_to_file(kListFile));
-  }
-  return report;
+  return ranked_lists();
 }
 
 TEST(CraftedNames, CollideUnderTheUnkeyedHashAndAreFitForATagLine) {

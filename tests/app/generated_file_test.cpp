@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/performance_run.h"
-#include "app/tournament_rating.h"
+#include "bench/counted_run.h"
 #include "bench/pgn_generator.h"
 #include "support/test_support.h"
 
@@ -26,12 +26,13 @@ TEST_F(GeneratedFileTest, ReportIsTheSameOnBothPaths) {
     shape.seed = crlf ? 7 : 8;
     ASSERT_TRUE(write_generated_pgn("games.pgn", shape));
     RunCounts plain_counts, fast_counts;
-    std::string expected = performance_report_plain("games.pgn", &plain_counts);
+    std::string expected = counted_report("games.pgn", nullptr, &plain_counts);
     std::string expected_list = read_file("temp.txt");
     EXPECT_EQ(plain_counts.games, 6000u);
     EXPECT_EQ(expected.size(), 846 + 212 * plain_counts.players);
 
-    EXPECT_EQ(performance_report("games.pgn", &fast_counts), expected);
+    const ImportOptions defaults;
+    EXPECT_EQ(counted_report("games.pgn", &defaults, &fast_counts), expected);
     EXPECT_EQ(read_file("temp.txt"), expected_list);
     EXPECT_EQ(fast_counts.games, plain_counts.games);
     EXPECT_EQ(fast_counts.players, plain_counts.players);
@@ -42,7 +43,7 @@ TEST_F(GeneratedFileTest, ReportIsTheSameOnBothPaths) {
     small.piece_bytes = 517;
     small.threads = 4;
     RunCounts small_counts;
-    EXPECT_EQ(performance_report_with("games.pgn", small, &small_counts), expected);
+    EXPECT_EQ(counted_report("games.pgn", &small, &small_counts), expected);
     EXPECT_EQ(small_counts.games, plain_counts.games);
     EXPECT_EQ(small_counts.players, plain_counts.players);
   }

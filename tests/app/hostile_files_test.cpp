@@ -18,7 +18,7 @@
 #include "app/line_reader.h"
 #include "app/performance_run.h"
 #include "app/report.h"
-#include "app/tournament_rating.h"
+#include "bench/counted_run.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
 #include "support/file_state.h"
@@ -40,9 +40,9 @@ struct Path {
 };
 
 std::vector<Path> paths() {
-  return {{"performance_report", [](const std::string& f, RunCounts* c) { return performance_report(f, c); }},
-          {"performance_report_plain",
-           [](const std::string& f, RunCounts* c) { return performance_report_plain(f, c); }}};
+  static const ImportOptions defaults;  // performance_report's
+  return {{"performance_report", [](const std::string& f, RunCounts* c) { return counted_report(f, &defaults, c); }},
+          {"performance_report_plain", [](const std::string& f, RunCounts* c) { return counted_report(f, nullptr, c); }}};
 }
 
 struct Result {
