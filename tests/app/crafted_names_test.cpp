@@ -64,6 +64,17 @@ std::string games_meeting_each_once(const std::vector<std::string>& names) {
   return pgn;
 }
 
+// The player table of `file`, aggregated on the plain path or the fast one
+// under a key drawn for the run, selected.
+void select_players_of(const std::string& file, bool plain) {
+  import_pgn_plain(file);
+  if (plain)
+    aggregate_players_plain();
+  else
+    aggregate_players();
+  db_select("2");
+}
+
 // The run of the four lists, as performance_report makes it, under the
 // chosen key; temp.txt is left as the run leaves it.
 std::string report_under(const std::string& file, bool plain, const HashKey& key, unsigned threads = 0) {
@@ -127,12 +138,7 @@ TEST_F(CraftedNamesRun, TheLookUpOrderOfTheirPlayersStaysShort) {
   for (bool plain : {false, true}) {
     SCOPED_TRACE(plain ? "plain path" : "fast path");
     ReleaseTablesOnExit release;
-    import_pgn_plain("in.pgn");
-    if (plain)
-      aggregate_players_plain();
-    else
-      aggregate_players();
-    db_select("2");
+    select_players_of("in.pgn", plain);
     ASSERT_EQ(db_table()->row_count(), kPlayers);
     SCOPED_TRACE("key " + key_text(*db_table()->lookup_hash_key()));
     EXPECT_LE(db_table()->longest_probe_run(), 64u);
@@ -212,12 +218,7 @@ TEST_F(CraftedNamesRun, EveryRunDrawsItsOwnKey) {
     std::vector<HashKey> keys;
     for (int run = 0; run < 2; ++run) {
       ReleaseTablesOnExit release;
-      import_pgn_plain("in.pgn");
-      if (plain)
-        aggregate_players_plain();
-      else
-        aggregate_players();
-      db_select("2");
+      select_players_of("in.pgn", plain);
       ASSERT_NE(db_table()->lookup_hash_key(), nullptr);
       keys.push_back(*db_table()->lookup_hash_key());
     }

@@ -21,6 +21,7 @@
 #include "bench/counted_run.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
+#include "support/child_fields.h"
 #include "support/file_state.h"
 #include "support/test_support.h"
 
@@ -60,66 +61,34 @@ long long peak_rss() {
   return static_cast<long long>(u.ru_maxrss) * 1024;
 }
 
-void put(std::string& out, const std::string& field) {
-  out += std::to_string(field.size()) + ":" + field;
-}
-
-std::string get(const std::string& in, std::size_t& at) {
-  std::size_t colon = in.find(':', at);
-  std::size_t n = std::stoull(in.substr(at, colon - at));
-  at = colon + 1 + n;
-  return in.substr(colon + 1, n);
-}
-
 // Runs `run` on `file` in a child process and brings back what it gave.
 Result run_in_child(Run run, const std::string& file) {
-  int pipe_fd[2];
-  if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fd[0]);
+  const auto fields = fields_from_child([&] {
     long long before = peak_rss();
-    std::string out;
+    std::vector<std::string> out;
     RunCounts counts;
     try {
       std::string report = run(file, &counts);
-      put(out, "ok");
-      put(out, report);
-      put(out, read_file(kListFile));
+      out = {"ok", report, read_file(kListFile)};
     } catch (const RunTimeException& e) {
-      put(out, "error");
-      put(out, error_text(e.error()));
-      put(out, "");
+      out = {"error", error_text(e.error()), ""};
     }
-    put(out, std::to_string(counts.games));
-    put(out, std::to_string(counts.players));
-    put(out, std::to_string(peak_rss() - before));
-    for (std::size_t at = 0; at < out.size();) {
-      ssize_t n = ::write(pipe_fd[1], out.data() + at, out.size() - at);
-      if (n <= 0) ::_exit(3);
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_fd[1]);
-  std::string in;
-  char block[65536];
-  for (ssize_t n; (n = ::read(pipe_fd[0], block, sizeof block)) > 0;) in.append(block, static_cast<std::size_t>(n));
-  ::close(pipe_fd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    for (long long n : {static_cast<long long>(counts.games), static_cast<long long>(counts.players), peak_rss() - before})
+      out.push_back(std::to_string(n));
+    return out;
+  });
   Result r;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.empty()) {
+  if (!fields || fields->size() != 6) {
     r.crashed = true;
     return r;
   }
-  std::size_t at = 0;
-  r.failed = get(in, at) != "ok";
-  (r.failed ? r.error : r.report) = get(in, at);
-  r.list_file = get(in, at);
-  r.counts.games = std::stoul(get(in, at));
-  r.counts.players = std::stoul(get(in, at));
-  r.peak_growth = std::stoll(get(in, at));
+  const std::vector<std::string>& f = *fields;
+  r.failed = f[0] != "ok";
+  (r.failed ? r.error : r.report) = f[1];
+  r.list_file = f[2];
+  r.counts.games = std::stoul(f[3]);
+  r.counts.players = std::stoul(f[4]);
+  r.peak_growth = std::stoll(f[5]);
   return r;
 }
 

@@ -18,6 +18,7 @@
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
 #include "platform/runtime_error.h"
+#include "support/child_fields.h"
 #include "support/refused_allocations.h"
 #include "support/test_support.h"
 
@@ -102,52 +103,23 @@ Outcome run_short(const Path& path, const std::string& file, const Shortage& sho
   return o;
 }
 
-void put(std::string& out, const std::string& field) { out += std::to_string(field.size()) + ":" + field; }
-
-std::string get(const std::string& in, std::size_t& at) {
-  std::size_t colon = in.find(':', at);
-  if (colon == std::string::npos) throw std::runtime_error("short message");
-  std::size_t n = std::stoull(in.substr(at, colon - at));
-  at = colon + 1 + n;
-  return in.substr(colon + 1, n);
-}
-
 Outcome run_in_child(const Path& path, const std::string& file, const Shortage& shortage) {
-  int pipe_fd[2];
-  if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fd[0]);
+  const auto fields = fields_from_child([&] {
     ::alarm(60);  // a run that hangs is a crash
-    Outcome o = run_short(path, file, shortage);
-    std::string out;
-    for (const std::string& field : {o.error, o.report, std::to_string(o.refused), std::to_string(o.descriptors_before),
-                                     std::to_string(o.descriptors_after), std::to_string(o.tables_dropped)})
-      put(out, field);
-    for (std::size_t at = 0; at < out.size();) {
-      ssize_t n = ::write(pipe_fd[1], out.data() + at, out.size() - at);
-      if (n <= 0) ::_exit(3);
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_fd[1]);
-  std::string in;
-  char block[65536];
-  for (ssize_t n; (n = ::read(pipe_fd[0], block, sizeof block)) > 0;) in.append(block, static_cast<std::size_t>(n));
-  ::close(pipe_fd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    const Outcome o = run_short(path, file, shortage);
+    return std::vector<std::string>{o.error, o.report, std::to_string(o.refused), std::to_string(o.descriptors_before),
+                                    std::to_string(o.descriptors_after), std::to_string(o.tables_dropped)};
+  });
   Outcome o;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return o;
-  std::size_t at = 0;
+  if (!fields || fields->size() != 6) return o;
+  const std::vector<std::string>& f = *fields;
   o.crashed = false;
-  o.error = get(in, at);
-  o.report = get(in, at);
-  o.refused = get(in, at) == "1";
-  o.descriptors_before = std::stoi(get(in, at));
-  o.descriptors_after = std::stoi(get(in, at));
-  o.tables_dropped = get(in, at) == "1";
+  o.error = f[0];
+  o.report = f[1];
+  o.refused = f[2] == "1";
+  o.descriptors_before = std::stoi(f[3]);
+  o.descriptors_after = std::stoi(f[4]);
+  o.tables_dropped = f[5] == "1";
   return o;
 }
 
