@@ -15,7 +15,8 @@ BUILD=${1:-build-perf}
 RUNS=${RUNS:-5}
 TMP=${TMPDIR:-/tmp}
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release > /dev/null
+source scripts/setup.sh
+configure "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)" --target performance_bench generate_pgn compare_paths editor_write_bench > /dev/null
 
 PGN_EXTRACT=$(command -v pgn-extract || true)

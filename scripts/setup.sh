@@ -12,14 +12,12 @@ PROGRAM_PACKAGES=(
 )
 
 # What ./test adds: the test and benchmark libraries, clang for the fuzz
-# target (its runtime is the one of the clang installed: clang_runtime), a
-# desktop of their own for the smoke tests, and make for the benchmark
-# script's tree.
+# target (its runtime is the one of the clang installed: clang_runtime), and
+# a desktop of their own for the smoke tests.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   xvfb xauth openbox xdotool x11-utils
-  make
 )
 
 as_root() {
