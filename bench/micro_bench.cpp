@@ -12,7 +12,6 @@
 #include "app/pgn_import.h"
 #include "app/player_ratings.h"
 #include "app/tag_scan.h"
-#include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
 #include "platform/file_access.h"

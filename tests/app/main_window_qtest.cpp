@@ -1,7 +1,8 @@
 // The main window, its controls, the value rules and the two actions, driven
 // as a user would through Qt's test tools on the offscreen platform.
 #include <algorithm>
-#include "app/tournament_rating.h"  // before Qt: a table member is named like a Qt keyword
+
+#include "app/tournament_rating.h"
 #include "platform/guarded_action.h"
 #include "platform/window_kit.h"
 #include "support/pgn_game.h"
