@@ -23,8 +23,8 @@ void RoomAhead::before_rows(std::uint32_t rows, long long begin, long long end, 
 // The rows the file seems to hold are guessed afresh from each part: one
 // long annotated game in front must not hold the guess down.  Room is
 // reserved for a quarter more, which costs no memory until written, and at
-// least twice the room there was, so that no row is copied more than a few
-// times.
+// least twice the room there was, so that the table grows only a few times
+// (and copies no row once it takes megabytes: platform/growable_memory.h).
 void RoomAhead::make_room(std::uint32_t rows, long long begin, long long end, long long size) {
   std::uint64_t needed = std::uint64_t(table_.row_count()) + rows;
   if (needed <= prefaulted_) return;
