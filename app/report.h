@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/list_file.h"  // kListFile, for the callers that look at temp.txt after a run
 #include "app/ranked_orders.h"
 
 // An empty report with room for the four lists of `players` players, its

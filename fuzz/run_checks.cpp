@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/line_reader.h"
-#include "app/report.h"
+#include "app/list_file.h"
 #include "app/tournament_rating.h"
 #include "bench/counted_run.h"
 #include "fuzz/reference_run.h"

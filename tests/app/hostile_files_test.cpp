@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "app/line_reader.h"
+#include "app/list_file.h"
 #include "app/performance_run.h"
-#include "app/report.h"
 #include "bench/counted_run.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/list_file.h"
 #include "app/performance_run.h"
-#include "app/report.h"
 #include "app/tournament_rating.h"
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"

@@ -13,7 +13,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-#include "app/report.h"
+#include "app/list_file.h"
 #include "app/tournament_rating.h"
 #include "app/work_areas.h"
 #include "bench/pgn_generator.h"
