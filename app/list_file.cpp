@@ -6,11 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/file_access.h"
 #include "platform/runtime_error.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -53,10 +55,10 @@ std::size_t row_bytes() {
          (width_of(PLAYER_DIFF) + 1) + (width_of(PLAYER_GAMES) + 1);
 }
 
-// The rows of the selected table in its controlling order, then the 0x1A.
+// The rows of the selected table in its controlling order.
 std::string listing() {
   std::string rows;
-  if (Table* t = db_table()) rows.reserve(listing_size(t->row_count()) + 1);
+  if (Table* t = db_table()) rows.reserve(listing_size(t->row_count()));
   const int elo = width_of(PLAYER_ELO), perf = width_of(PLAYER_PERF), diff = width_of(PLAYER_DIFF),
             games = width_of(PLAYER_GAMES);
   for (db_go_top(); !db_eof(); db_skip()) {
@@ -68,8 +70,36 @@ std::string listing() {
     append_number(rows, field_get_number(PLAYER_DIFF), diff);
     append_number(rows, field_get_number(PLAYER_GAMES), games);
   }
-  rows += '\x1A';
   return rows;
+}
+
+// `value` right-aligned in the `width` bytes at `out`, blanks in front.  It
+// fits: a field of that width held it.
+void format_number(char* out, std::int64_t value, int width) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* p = out + width;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && p > out);
+  if (value < 0 && p > out) *--p = '-';
+  while (p > out) *--p = ' ';
+}
+
+// One row of the listing at `out`, row_bytes() of them, as listing() builds it.
+void format_row(const Table& t, std::uint32_t row, char* out) {
+  *out++ = '\r';
+  *out++ = '\n';
+  *out++ = ' ';
+  std::memcpy(out, t.text(row, PLAYER_NAME).data(), kNameWidth);
+  out += kNameWidth;
+  *out++ = ' ';
+  for (int field : {PLAYER_ELO, PLAYER_PERF, PLAYER_DIFF, PLAYER_GAMES}) {
+    const int width = kPlayersFields[field].width;
+    format_number(out, t.number(row, field), width);
+    out += width;
+    *out++ = ' ';
+  }
 }
 
 }  // namespace
@@ -83,19 +113,42 @@ ListFileLock::~ListFileLock() {
 }
 
 std::string list_to_file(const std::string& file_name) {
-  // Built before the file is emptied, so that a listing that fails here
+  // Built before the file is written, so that a listing that fails here
   // leaves the last run's list in place.
   std::string rows = listing();
+  write_list_file(file_name, rows);
+  return rows;
+}
+
+// A ranking visits the rows all over a table far larger than the caches, so
+// the rows some places ahead are fetched while one is formatted.
+void format_listing(const Table& players, char* out, unsigned threads) {
+  constexpr std::size_t kAhead = 16;
+  const std::vector<std::uint32_t>* sequence = players.walked_sequence();
+  const std::size_t n = players.row_count(), bytes = row_bytes();
+  const auto row_at = [&](std::size_t i) { return sequence ? (*sequence)[i] : static_cast<std::uint32_t>(i); };
+  run_jobs(threads, [&](unsigned t) {
+    const Stretch st = stretch_of(n, threads, t);
+    for (std::size_t i = st.from; i < st.to; ++i) {
+      if (i + kAhead < st.to) {
+        const char* ahead = players.text(row_at(i + kAhead), PLAYER_NAME).data();
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      format_row(players, row_at(i), out + i * bytes);
+    }
+  });
+}
+
+void write_list_file(const std::string& file_name, std::string_view rows) {
   int os_error = 0;
-  const int handle = create_file(file_name, &os_error);
+  const int handle = open_for_rewrite(file_name, &os_error);
   if (handle < 0) raise_error(file_error(EG_CREATE, 2015, "Create error", file_name, dos_error_code(os_error)));
   // A list cut short by a full disk would stand in temp.txt as complete, so
   // a failed write is an error like a failed create.
-  const bool written = write_all(handle, rows, &os_error);
+  const bool written = rewrite_file(handle, {rows, "\x1A"}, &os_error);
   FCLOSE(handle);
   if (!written) raise_error(file_error(EG_WRITE, 2016, "Write error", file_name, dos_error_code(os_error)));
-  rows.pop_back();
-  return rows;
 }
 
 std::size_t listing_size(std::size_t rows) { return rows * row_bytes(); }

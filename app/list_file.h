@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "app/table.h"
 
 inline const char kListFile[] = "temp.txt";
 
@@ -26,12 +29,20 @@ class ListFileLock {
 };
 
 // Lists every row of the selected player table, in its controlling order:
-// CR LF and a 51-byte row for each.  The rows are built first; then
-// `file_name` is created or emptied (a regular file only, never through a
-// link) and receives them and one 0x1A.  A file that cannot be created
-// raises the create error, a write that fails the write error.  The result
-// is the listing as written, less the 0x1A.
+// CR LF and a 51-byte row for each.  The rows are built first, then written
+// to the file (write_list_file).  The result is the listing as written,
+// less the 0x1A.
 std::string list_to_file(const std::string& file_name);
+
+// The same rows, of every row of `players` in the order it walks, written
+// at `out` (listing_size() bytes) on `threads` threads, each a stretch of
+// the order.
+void format_listing(const Table& players, char* out, unsigned threads);
+
+// Makes `rows` and one 0x1A the content of `file_name`, created when
+// missing (a regular file only, never through a link).  A file that cannot
+// be created raises the create error, a write that fails the write error.
+void write_list_file(const std::string& file_name, std::string_view rows);
 
 // The bytes of a listing of `rows` rows, less the 0x1A.
 std::size_t listing_size(std::size_t rows);

@@ -14,14 +14,42 @@
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
+#include "platform/worker_threads.h"
+
+namespace {
+
+constexpr Ranking kRankings[] = {BY_NAME, BY_ELO, BY_PERF, BY_DIFF};
+
+std::size_t player_count() { return db_table() ? db_table()->row_count() : 0; }
+
+}  // namespace
 
 // The four lists of the player table, in the order of the report.  Each
 // block holds the listing as this run wrote it to temp.txt, never the file
 // read back, which others in a shared folder may have changed meanwhile.
-std::string ranked_lists() {
-  std::string report = empty_report(db_table()->row_count());
+std::string ranked_lists(unsigned threads) {
+  const std::size_t players = player_count();
+  // A thread pays off from some tens of thousands of players on.
+  threads = threads_for(players, 32768, threads);
+  std::string report = full_size_report(players, threads);
   const ListFileLock lock(kListFile);
-  for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
+  std::size_t at = 0;
+  for (Ranking r : kRankings) {
+    create_ranking_on_all_cores(r, threads);
+    char* rows = place_list_block(report, at, r, listing_size(players));
+    if (Table* t = db_table()) {
+      format_listing(*t, rows, threads);
+      t->go_end();
+    }
+    write_list_file(kListFile, std::string_view(rows, listing_size(players)));
+  }
+  return report;
+}
+
+std::string ranked_lists_plain() {
+  std::string report = empty_report(player_count());
+  const ListFileLock lock(kListFile);
+  for (Ranking r : kRankings) {
     create_ranking(r);
     append_list_block(report, r, list_to_file(kListFile));
   }
@@ -43,8 +71,8 @@ namespace {
 // outside that scope, when the tables are gone and their memory is free for
 // the error, its log entry and its box, and becomes the out-of-memory error
 // of the step that was running.
-template <class Import, class Aggregate>
-std::string run_steps(Import import, Aggregate aggregate) {
+template <class Import, class Aggregate, class List>
+std::string run_steps(Import import, Aggregate aggregate, List list) {
   const char* step = "reading the games";
   try {
     ReleaseTablesOnExit release;
@@ -52,7 +80,7 @@ std::string run_steps(Import import, Aggregate aggregate) {
     step = "counting the players";
     aggregate();
     step = "listing the players";
-    return ranked_lists();
+    return list();
   } catch (const std::bad_alloc&) {
     raise_error(out_of_memory_error(step));
   }
@@ -61,9 +89,11 @@ std::string run_steps(Import import, Aggregate aggregate) {
 }  // namespace
 
 std::string performance_report_with(const std::string& file_name, const ImportOptions& options) {
-  return run_steps([&] { import_pgn_fast(file_name, options); }, [&] { aggregate_players(options.threads); });
+  return run_steps([&] { import_pgn_fast(file_name, options); }, [&] { aggregate_players(options.threads); },
+                   [&] { return ranked_lists(options.threads); });
 }
 
 std::string performance_report_plain(const std::string& file_name) {
-  return run_steps([&] { import_pgn_plain(file_name); }, [] { aggregate_players_plain(); });
+  return run_steps([&] { import_pgn_plain(file_name); }, [] { aggregate_players_plain(); },
+                   [] { return ranked_lists_plain(); });
 }

@@ -2,6 +2,7 @@
 // the Perf and Diff of every player.
 #include "app/player_ratings.h"
 
+#include <atomic>
 #include <optional>
 
 #include "app/game_contribution.h"
@@ -10,6 +11,7 @@
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
 #include "platform/runtime_error.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -69,16 +71,58 @@ void credit_all_games() {
   db_close_area();
 }
 
+// Perf: Sum over Games, the fraction kept until the field rounds it.
+Number performance(std::int64_t sum, std::int64_t games) {
+  return Number::real(divide_or_zero(static_cast<double>(sum), static_cast<double>(games)));
+}
+
+// Diff: the stored Perf less Elo.
+Number difference(std::int64_t perf, std::int64_t elo) { return Number::integer(perf - elo); }
+
 // Perf and then Diff of every row, the player table selected.
 void rate_players() {
   db_select("2");
-  for (db_go_top(); !db_eof(); db_skip()) {
-    double perf = divide_or_zero(static_cast<double>(field_get_number(PLAYER_SUM)),
-                                 static_cast<double>(field_get_number(PLAYER_GAMES)));
-    field_put(PLAYER_PERF, Number::real(perf));
-  }
   for (db_go_top(); !db_eof(); db_skip())
-    field_put(PLAYER_DIFF, Number::integer(field_get_number(PLAYER_PERF) - field_get_number(PLAYER_ELO)));
+    field_put(PLAYER_PERF, performance(field_get_number(PLAYER_SUM), field_get_number(PLAYER_GAMES)));
+  for (db_go_top(); !db_eof(); db_skip())
+    field_put(PLAYER_DIFF, difference(field_get_number(PLAYER_PERF), field_get_number(PLAYER_ELO)));
+}
+
+// One field of every row set to value(row) on `threads` threads, each a
+// stretch of rows.  False when some value does not fit: the field is then
+// blank again in every row, for the walk to raise the error where it arises.
+bool rate_field(Table& players, int field, Number (*value)(const Table&, std::uint32_t), unsigned threads) {
+  std::atomic<bool> too_wide{false};
+  const auto each_row = [&](auto&& store) {
+    run_jobs(threads, [&](unsigned t) {
+      const Stretch st = stretch_of(players.row_count(), threads, t);
+      for (std::size_t r = st.from; r < st.to; ++r) store(static_cast<std::uint32_t>(r));
+    });
+  };
+  each_row([&](std::uint32_t row) {
+    if (!players.try_put_number(row, field, value(players, row))) too_wide.store(true, std::memory_order_relaxed);
+  });
+  if (too_wide) each_row([&](std::uint32_t row) { players.try_put_number(row, field, Number::integer(0)); });
+  return !too_wide;
+}
+
+// Perf and then Diff of every row as rate_players stores them, on `threads`
+// threads; the table then stands at its end, as after the walks.  Where a
+// value does not fit, the walks run instead and raise its error.
+void rate_players_on(Table& players, unsigned threads) {
+  const bool rated =
+      rate_field(players, PLAYER_PERF,
+                 [](const Table& p, std::uint32_t r) {
+                   return performance(p.number(r, PLAYER_SUM), p.number(r, PLAYER_GAMES));
+                 },
+                 threads) &&
+      rate_field(players, PLAYER_DIFF,
+                 [](const Table& p, std::uint32_t r) {
+                   return difference(p.number(r, PLAYER_PERF), p.number(r, PLAYER_ELO));
+                 },
+                 threads);
+  if (!rated) rate_players();
+  players.go_end();
 }
 
 }  // namespace
@@ -88,17 +132,18 @@ void rate_players() {
 // does.  The tally and the look-up order share the run's key.
 void aggregate_players(unsigned threads, const HashKey& hash_key) {
   open_player_table(hash_key);
+  Table* players = db_table();
   db_select("1");
-  std::vector<PlayerTotals> players;
-  if (db_table() && tally_players(*db_table(), players, hash_key, threads)) {
-    db_select("2");
-    store_tally(players);
-    db_select("1");
-    db_close_area();
-  } else {
+  Table* games = db_table();
+  if (!games || !players || !tally_players(*games, *players, hash_key, threads)) {
     credit_all_games();
+    rate_players();
+    return;
   }
-  rate_players();
+  db_close_area();
+  db_select("2");
+  // A thread pays off from some tens of thousands of players on.
+  rate_players_on(*players, threads_for(players->row_count(), 32768, threads));
 }
 
 void aggregate_players_plain(const HashKey& hash_key) {

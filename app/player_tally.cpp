@@ -1,5 +1,5 @@
 // The pass over the games counted on every core: the players split into
-// shares by the keyed hash of their key, and the shares joined in order of
+// shares by the keyed hash of their key, and their rows written in order of
 // first appearance.
 #include "app/player_tally.h"
 
@@ -7,13 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "app/field_rules.h"
 #include "app/game_contribution.h"
 #include "app/player_key.h"
 #include "app/tournament_tables.h"
-#include "app/work_areas.h"
 #include "platform/memory_advice.h"
 #include "platform/worker_threads.h"
 
@@ -122,65 +121,86 @@ bool fits_player_table(const PlayerCount& p) {
          p.losses >= smallest_fitting(sum_width);
 }
 
+// Numbers the sides where a player was first met in side order, which is
+// the order of first appearance: row_of[side] becomes the row of that
+// player, from 0.  Each share marks its players' sides, every thread counts
+// the marks of a stretch, and the counts before a stretch number its marks.
+// Gives the number of players.
+std::uint32_t number_first_sides(const std::vector<PlayerShare>& shares, std::size_t sides, std::uint32_t* row_of) {
+  const unsigned threads = static_cast<unsigned>(shares.size());
+  std::unique_ptr<unsigned char[]> first(new unsigned char[sides ? sides : 1]());
+  run_jobs(threads, [&](unsigned s) {
+    for (const PlayerCount& p : shares[s].players()) first[p.first] = 1;
+  });
+  std::vector<std::uint32_t> before(threads);
+  run_jobs(threads, [&](unsigned t) {
+    const Stretch st = stretch_of(sides, threads, t);
+    before[t] = static_cast<std::uint32_t>(std::count(first.get() + st.from, first.get() + st.to, 1));
+  });
+  std::uint32_t players = 0;
+  for (std::uint32_t& b : before) players += std::exchange(b, players);
+  run_jobs(threads, [&](unsigned t) {
+    const Stretch st = stretch_of(sides, threads, t);
+    std::uint32_t row = before[t];
+    for (std::size_t i = st.from; i < st.to; ++i)
+      if (first[i]) row_of[i] = row++;
+  });
+  return players;
+}
+
+// Player and Elo as the side where he was first met gives them, and his
+// counts.  Every value fits its field: Elo comes from a field of the same
+// width, and fits_player_table held for the counts.
+void write_player_row(const Table& games, Table& players, std::uint32_t row, const PlayerCount& p) {
+  const std::uint32_t game = static_cast<std::uint32_t>(p.first / 2);
+  const bool white = p.first % 2 == 0;
+  players.put_text(row, PLAYER_NAME, games.text(game, white ? GAME_WHITE : GAME_BLACK));
+  players.try_put_number(row, PLAYER_ELO, Number::integer(games.number(game, white ? GAME_WHITE_ELO : GAME_BLACK_ELO)));
+  players.try_put_number(row, PLAYER_GAMES, Number::integer(p.games));
+  players.try_put_number(row, PLAYER_SUM, Number::integer(p.sum));
+}
+
+static_assert(kGamesFields[GAME_WHITE_ELO].width == kPlayersFields[PLAYER_ELO].width &&
+                  kGamesFields[GAME_BLACK_ELO].width == kPlayersFields[PLAYER_ELO].width,
+              "a rating read from a game fits Elo");
+
 }  // namespace
 
-bool tally_players(const Table& games, std::vector<PlayerTotals>& players, const HashKey& hash_key,
-                   unsigned threads) {
-  players.clear();
+bool tally_players(const Table& games, Table& players, const HashKey& hash_key, unsigned threads) {
   const std::uint32_t rows = games.row_count();
   // A thread pays off from some tens of thousands of games on.
-  if (threads == 0) threads = std::clamp(rows / 32768u, 1u, std::max(1u, std::thread::hardware_concurrency()));
+  threads = threads_for(rows, 32768, threads);
 
   // The hash of both keys of every game, on all threads, each a stretch of rows.
-  std::size_t sides = 2 * std::size_t(rows);
+  const std::size_t sides = 2 * std::size_t(rows);
   std::unique_ptr<std::uint32_t[]> hashes(new std::uint32_t[sides ? sides : 1]);
   advise_huge_pages(hashes.get(), sides * sizeof(std::uint32_t));
   run_jobs(threads, [&](unsigned t) {
-    std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t(rows) * t / threads);
-    std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t(rows) * (t + 1) / threads);
+    const Stretch st = stretch_of(rows, threads, t);
     char key[kNameWidth];
-    for (std::uint32_t row = from; row < to; ++row)
+    for (std::size_t row = st.from; row < st.to; ++row)
       for (int side = 0; side < 2; ++side) {
-        side_key(games, row, side, key);
-        hashes[2 * std::size_t(row) + side] = tally_hash(hash_key, key);
+        side_key(games, static_cast<std::uint32_t>(row), side, key);
+        hashes[2 * row + side] = tally_hash(hash_key, key);
       }
   });
 
   // Each thread counts the players of its share over all games.
   std::vector<PlayerShare> shares(threads);
-  run_jobs(threads, [&](unsigned s) { count_share(games, hashes.get(), s, threads, shares[s]); });
+  std::vector<char> fits(threads);
+  run_jobs(threads, [&](unsigned s) {
+    count_share(games, hashes.get(), s, threads, shares[s]);
+    const std::vector<PlayerCount>& counted = shares[s].players();
+    fits[s] = std::all_of(counted.begin(), counted.end(), fits_player_table);
+  });
+  if (std::find(fits.begin(), fits.end(), 0) != fits.end()) return false;
 
-  std::vector<const PlayerCount*> all;
-  for (const PlayerShare& share : shares)
-    for (const PlayerCount& p : share.players()) {
-      if (!fits_player_table(p)) return false;
-      all.push_back(&p);
-    }
-  std::sort(all.begin(), all.end(), [](const PlayerCount* a, const PlayerCount* b) { return a->first < b->first; });
-  players.reserve(all.size());
-  for (const PlayerCount* p : all) {
-    std::uint32_t row = static_cast<std::uint32_t>(p->first / 2);
-    bool white = p->first % 2 == 0;
-    PlayerTotals& totals = players.emplace_back();
-    std::memcpy(totals.name, games.text(row, white ? GAME_WHITE : GAME_BLACK).data(), kNameWidth);
-    totals.elo = games.number(row, white ? GAME_WHITE_ELO : GAME_BLACK_ELO);
-    totals.games = p->games;
-    totals.sum = p->sum;
-  }
+  // The hashes are spent: their room takes the row of each first side.
+  std::uint32_t* const row_of = hashes.get();
+  const std::uint32_t count = number_first_sides(shares, sides, row_of);
+  const std::uint32_t first_row = players.append_blank_rows(count, threads);
+  run_jobs(threads, [&](unsigned s) {
+    for (const PlayerCount& p : shares[s].players()) write_player_row(games, players, first_row + row_of[p.first], p);
+  });
   return true;
-}
-
-void store_tally(const std::vector<PlayerTotals>& players) {
-  Table* table = db_table();
-  if (!table) return;
-  // The table's own calls, as the assignments one by one would make them,
-  // without a work area's look-up for each.
-  table->reserve(static_cast<std::uint32_t>(table->row_count() + players.size()));
-  for (const PlayerTotals& p : players) {
-    std::uint32_t row = table->append_blank();
-    table->put_text(row, PLAYER_NAME, std::string_view(p.name, kNameWidth));
-    table->put_number(row, PLAYER_ELO, Number::integer(p.elo));
-    table->put_number(row, PLAYER_GAMES, Number::integer(p.games));
-    table->put_number(row, PLAYER_SUM, Number::integer(p.sum));
-  }
 }

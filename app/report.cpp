@@ -21,17 +21,33 @@ const char kHeader[] = " Giocatore                  Elo   Perf    Diff  Partite"
 const char kRule[] = "-------------------------------------------------------";
 const char kCrLf[] = "\r\n";
 
-void append_block(std::string& report, const char* title, std::string_view rows) {
+// What stands before a block's listing: the title, the header and the rule.
+void append_head(std::string& report, const char* title) {
   report += title;
   report += kCrLf;
   report += kCrLf;
   report += kHeader;
   report += kCrLf;
   report += kRule;
-  report += rows;
+}
+
+// What stands behind it: the rule and three empty lines.
+void append_tail(std::string& report) {
   report += kCrLf;
   report += kRule;
   for (int i = 0; i < 4; ++i) report += kCrLf;
+}
+
+void append_block(std::string& report, const char* title, std::string_view rows) {
+  append_head(report, title);
+  report += rows;
+  append_tail(report);
+}
+
+// Copies `part` into `report` at `at` and moves `at` behind it.
+void place(std::string& report, std::size_t& at, const std::string& part) {
+  report.replace(at, part.size(), part);
+  at += part.size();
 }
 
 }  // namespace
@@ -47,6 +63,26 @@ std::string empty_report(std::size_t players) {
 
 void append_list_block(std::string& report, Ranking ranking, std::string_view rows) {
   append_block(report, kTitles[ranking], rows);
+}
+
+std::string full_size_report(std::size_t players, unsigned threads) {
+  std::string report;
+  report.reserve(report_size(players));
+  advise_huge_pages(report.data(), report.capacity());
+  populate_memory(report.data(), report.capacity(), threads);
+  report.resize(report_size(players));
+  return report;
+}
+
+char* place_list_block(std::string& report, std::size_t& at, Ranking ranking, std::size_t listing_bytes) {
+  std::string head, tail;
+  append_head(head, kTitles[ranking]);
+  append_tail(tail);
+  place(report, at, head);
+  char* listing = report.data() + at;
+  at += listing_bytes;
+  place(report, at, tail);
+  return listing;
 }
 
 std::size_t report_size(std::size_t players) {

@@ -16,5 +16,14 @@ std::string empty_report(std::size_t players);
 // the listing (list_to_file()).
 void append_list_block(std::string& report, Ranking ranking, std::string_view rows);
 
+// The report of `players` players at its full length, for its bytes to be
+// written in place: its memory made resident on `threads` threads first.
+std::string full_size_report(std::size_t players, unsigned threads);
+
+// Writes the block of `ranking` in `report` from `at` on, with room for
+// `listing_bytes` bytes of listing between its rules, and moves `at` behind
+// it.  Gives where the listing goes.
+char* place_list_block(std::string& report, std::size_t& at, Ranking ranking, std::size_t listing_bytes);
+
 // The length of the report of the four lists of `players` players.
 std::size_t report_size(std::size_t players);

@@ -11,6 +11,7 @@
 
 #include "app/field_rules.h"
 #include "platform/runtime_error.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -66,11 +67,6 @@ void Table::reserve(std::uint32_t rows) {
   if (bytes <= data_.capacity()) return;
   data_.reserve(bytes);
   if (data_.capacity() >= (std::size_t(4) << 20)) data_.advise_huge_pages();
-  for (Order& order : orders_) {
-    if (!order.key) continue;
-    order.keys.reserve(std::size_t(rows) * order.key_width);
-    order.sequence.reserve(rows);
-  }
 }
 
 std::pair<void*, std::size_t> Table::memory_for_next_rows(std::uint32_t rows) {
@@ -100,25 +96,42 @@ void Table::discard_rows() {
   cursor_ = 0;
 }
 
+// A row appended while a sorted order controls stands outside its sequence:
+// the next skip reaches the end of the table.
 std::uint32_t Table::append_blank() {
-  index_new_rows();
   if (used_bytes() + record_size_ > data_.capacity()) grow_to(std::uint64_t(rows_) + 1);
   std::memcpy(data_.data() + used_bytes(), blank_record_.data(), record_size_);
   current_ = rows_++;
-  Order* order = controlling();
-  cursor_ = order ? order->sequence.size() : current_;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  cursor_ = sequence ? sequence->size() : current_;
   return current_;
+}
+
+std::uint32_t Table::append_blank_rows(std::uint32_t n, unsigned threads) {
+  if (n == 0) return rows_;
+  if (std::uint64_t(rows_) + n > UINT32_MAX) throw std::bad_alloc();
+  if (used_bytes() + std::size_t(n) * record_size_ > data_.capacity()) grow_to(std::uint64_t(rows_) + n);
+  char* const first = data_.data() + used_bytes();
+  run_jobs(threads, [&](unsigned t) {
+    for (std::uint64_t r = std::uint64_t(n) * t / threads; r < std::uint64_t(n) * (t + 1) / threads; ++r)
+      std::memcpy(first + r * record_size_, blank_record_.data(), record_size_);
+  });
+  const std::uint32_t first_row = rows_;
+  rows_ += n;
+  current_ = rows_ - 1;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  cursor_ = sequence ? sequence->size() : current_;
+  return first_row;
 }
 
 void Table::append_rows(const Table& from) {
   if (from.rows_ == 0) return;
-  index_new_rows();
   if (used_bytes() + from.used_bytes() > data_.capacity()) grow_to(std::uint64_t(rows_) + from.rows_);
   std::memcpy(data_.data() + used_bytes(), from.data_.data(), from.used_bytes());
   rows_ += from.rows_;
   current_ = rows_ - 1;
-  Order* order = controlling();
-  cursor_ = order ? order->sequence.size() + from.rows_ - 1 : current_;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  cursor_ = sequence ? sequence->size() + from.rows_ - 1 : current_;
 }
 
 void Table::put_text(std::uint32_t row, int field, std::string_view value) {
@@ -126,27 +139,42 @@ void Table::put_text(std::uint32_t row, int field, std::string_view value) {
 }
 
 void Table::put_number(std::uint32_t row, int field, const Number& value) {
+  if (!try_put_number(row, field, value)) raise_error(data_width_error(upper_names_[field]));
+}
+
+bool Table::try_put_number(std::uint32_t row, int field, const Number& value) {
   std::int64_t stored;
-  if (!number_for_field(value, fields_[field].width, &stored)) raise_error(data_width_error(upper_names_[field]));
+  if (!number_for_field(value, fields_[field].width, &stored)) return false;
   std::memcpy(cell(row, field), &stored, sizeof stored);
+  return true;
+}
+
+const std::vector<std::uint32_t>* Table::walked_sequence() const {
+  const Order* order = controlling();
+  return order && !order->key ? &order->sequence : nullptr;
 }
 
 void Table::go_top() {
-  index_new_rows();
   cursor_ = 0;
-  Order* order = controlling();
-  std::size_t count = order ? order->sequence.size() : rows_;
-  current_ = count == 0 ? kNoRow : order ? order->sequence[0] : 0;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  std::size_t count = sequence ? sequence->size() : rows_;
+  current_ = count == 0 ? kNoRow : sequence ? (*sequence)[0] : 0;
 }
 
 void Table::skip() {
   if (current_ == kNoRow) return;
   ++cursor_;
-  Order* order = controlling();
-  if (order)
-    current_ = cursor_ < order->sequence.size() ? order->sequence[cursor_] : kNoRow;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  if (sequence)
+    current_ = cursor_ < sequence->size() ? (*sequence)[cursor_] : kNoRow;
   else
     current_ = cursor_ < rows_ ? static_cast<std::uint32_t>(cursor_) : kNoRow;
+}
+
+void Table::go_end() {
+  current_ = kNoRow;
+  const std::vector<std::uint32_t>* sequence = walked_sequence();
+  cursor_ = sequence ? sequence->size() : rows_;
 }
 
 void Table::create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width,
@@ -160,12 +188,11 @@ void Table::create_lookup_order(std::string name, std::string key_text, KeyFn ke
   order.buckets.assign(64, 0);
   orders_.push_back(std::move(order));
   controlling_ = static_cast<int>(orders_.size()) - 1;
-  index_new_rows();
   go_top();
 }
 
 void Table::insert_key(Order& order, std::uint32_t row) {
-  if ((order.sequence.size() + 1) * 2 > order.buckets.size()) {
+  if ((order.hashes.size() + 1) * 2 > order.buckets.size()) {
     std::vector<std::uint32_t> old;
     old.swap(order.buckets);
     order.buckets.assign(old.size() * 2, 0);
@@ -186,22 +213,19 @@ void Table::insert_key(Order& order, std::uint32_t row) {
   std::size_t s = hash & mask;
   while (order.buckets[s] != 0) s = (s + 1) & mask;
   order.buckets[s] = row + 1;
-  order.sequence.push_back(row);
 }
 
 // A look-up order takes in the rows appended since it last looked, under the
 // key of what was written into them meanwhile.
-void Table::index_new_rows() {
-  for (Order& order : orders_)
-    if (order.key)
-      while (order.sequence.size() < rows_) insert_key(order, static_cast<std::uint32_t>(order.sequence.size()));
+void Table::index_new_rows(Order& order) {
+  while (order.hashes.size() < rows_) insert_key(order, static_cast<std::uint32_t>(order.hashes.size()));
 }
 
 bool Table::seek(std::string_view key) {
-  index_new_rows();
   Order* order = controlling();
   current_ = kNoRow;
   if (!order || !order->key || key.size() != static_cast<std::size_t>(order->key_width)) return false;
+  index_new_rows(*order);
   std::size_t mask = order->buckets.size() - 1;
   const std::uint32_t hash = bucket_hash(order->hash_key, key.data(), order->key_width);
   for (std::size_t s = hash & mask; order->buckets[s] != 0; s = (s + 1) & mask) {
@@ -223,9 +247,10 @@ const HashKey* Table::lookup_hash_key() const {
 
 // A run that wraps past the last bucket goes on at the first; at most half
 // the buckets are taken, so some bucket is empty.
-std::size_t Table::longest_probe_run() const {
-  const Order* order = controlling();
+std::size_t Table::longest_probe_run() {
+  Order* order = controlling();
   if (!order || !order->key) return 0;
+  index_new_rows(*order);
   const std::vector<std::uint32_t>& b = order->buckets;
   std::size_t first_empty = 0;
   while (first_empty < b.size() && b[first_empty] != 0) ++first_empty;
@@ -238,7 +263,6 @@ std::size_t Table::longest_probe_run() const {
 }
 
 void Table::set_sorted_order(std::string name, std::string key_text, std::vector<std::uint32_t> sequence) {
-  index_new_rows();
   Order order;
   order.name = std::move(name);
   order.key_text = std::move(key_text);

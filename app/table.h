@@ -36,6 +36,10 @@ class Table {
 
   std::uint32_t row_count() const { return rows_; }
   std::uint32_t append_blank();
+  // Appends `n` blank rows at once, blanked on `threads` threads, and gives
+  // the first; the last becomes the current row.  Rows from the first on
+  // may then be filled from several threads, each row by one of them.
+  std::uint32_t append_blank_rows(std::uint32_t n, unsigned threads);
   // Appends copies of every row of `from`, a table of the same fields, as
   // append_blank and assignments would; the last becomes the current row.
   void append_rows(const Table& from);
@@ -66,16 +70,28 @@ class Table {
   void put_text(std::uint32_t row, int field, std::string_view value);
   // Raises the data-width error when the value does not fit.
   void put_number(std::uint32_t row, int field, const Number& value);
+  // The same without the error, for a caller that raises it itself: false,
+  // and the field unchanged, when the value does not fit.
+  bool try_put_number(std::uint32_t row, int field, const Number& value);
 
   // Position: the current row, or the end of the table (kNoRow).
   std::uint32_t current() const { return current_; }
   bool eof() const { return current_ == kNoRow; }
   void go_top();
   void skip();
+  // Stands at the end of the table, as after a skip past the last row.
+  void go_end();
+  // The rows that go_top and skip walk, in order: the controlling sorted
+  // order's sequence; nullptr where they walk in row order (without an
+  // order, or under a look-up order).
+  const std::vector<std::uint32_t>* walked_sequence() const;
 
   // A look-up order: exact matches on a key of fixed width, found through
   // the keyed hash under `hash_key`, which the order keeps.  It arranges the
   // rows in row order, a sequence nobody sees.  It becomes controlling.
+  // Only a seek needs its keys, so a row is keyed at the first seek after
+  // its append, under what its fields hold then: a table filled in bulk and
+  // never searched keys no row.
   void create_lookup_order(std::string name, std::string key_text, KeyFn key, int key_width,
                            const HashKey& hash_key);
   // Goes to the row whose key equals `key` in all its bytes; at the end of the
@@ -84,8 +100,9 @@ class Table {
   // The controlling look-up order's hash key; nullptr when there is none.
   const HashKey* lookup_hash_key() const;
   // The longest run of consecutive taken buckets of the controlling look-up
-  // order: the most probes that one seek can make.  0 when there is none.
-  std::size_t longest_probe_run() const;
+  // order, every row keyed: the most probes that one seek can make.  0 when
+  // there is none.
+  std::size_t longest_probe_run();
 
   // An order given by its sequence of rows; it replaces an order of the same
   // name, becomes controlling and the table goes to its first row.
@@ -98,13 +115,13 @@ class Table {
   struct Order {
     std::string name;
     std::string key_text;
-    std::vector<std::uint32_t> sequence;
+    std::vector<std::uint32_t> sequence;  // sorted orders only: a look-up order walks in row order
     // Look-up orders only.
     KeyFn key = nullptr;
     int key_width = 0;
     HashKey hash_key;
-    std::string keys;                    // key_width bytes for each indexed row
-    std::vector<std::uint32_t> hashes;   // the bucket hash of each indexed row, so growth hashes no key again
+    std::string keys;                    // key_width bytes for each keyed row, rows 0 on
+    std::vector<std::uint32_t> hashes;   // the bucket hash of each keyed row, so growth hashes no key again
     std::vector<std::uint32_t> buckets;  // open addressing: row + 1, 0 when empty (not "slots": a Qt macro)
   };
 
@@ -116,7 +133,7 @@ class Table {
   Order* controlling() { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
   const Order* controlling() const { return controlling_ < 0 ? nullptr : &orders_[controlling_]; }
   void grow_to(std::uint64_t rows);
-  void index_new_rows();
+  void index_new_rows(Order& order);
   void insert_key(Order& order, std::uint32_t row);
 
   std::vector<FieldDef> fields_;
@@ -130,6 +147,6 @@ class Table {
   std::vector<Order> orders_;
   int controlling_ = -1;
   std::uint32_t current_ = kNoRow;
-  std::size_t cursor_ = 0;  // position of current_ in the controlling sequence
+  std::size_t cursor_ = 0;  // position of current_ in the walked sequence, or its row
 };
 

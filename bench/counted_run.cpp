@@ -18,5 +18,5 @@ std::string counted_report(const std::string& file_name, const ImportOptions* op
   else
     aggregate_players_plain();
   counts->players = db_table()->row_count();
-  return ranked_lists();
+  return options ? ranked_lists(options->threads) : ranked_lists_plain();
 }

@@ -104,8 +104,34 @@ int open_regular_file(const std::string& name, int flags, int* os_error) {
   return -1;
 }
 
-int create_file(const std::string& name, int* os_error) {
-  return open_regular_file(name, O_WRONLY | O_CREAT | O_TRUNC, os_error);
+int open_for_rewrite(const std::string& name, int* os_error) {
+  return open_regular_file(name, O_WRONLY | O_CREAT, os_error);
+}
+
+bool rewrite_file(int handle, std::initializer_list<std::string_view> parts, int* os_error) {
+  off_t at = 0;
+  bool written = true;
+  for (std::string_view part : parts) {
+    while (written && !part.empty()) {
+      ssize_t n = ::pwrite(handle, part.data(), part.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (os_error) *os_error = n < 0 ? errno : ENOSPC;
+        written = false;
+        break;
+      }
+      part.remove_prefix(static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+  int cut;
+  while ((cut = ::ftruncate(handle, at)) != 0 && errno == EINTR) {
+  }
+  if (cut != 0 && written) {
+    if (os_error) *os_error = errno;
+    written = false;
+  }
+  return written;
 }
 
 int open_locked(const std::string& name, std::chrono::milliseconds wait) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -43,10 +44,20 @@ long long file_size(int handle);
 // end: for files whose stated size is 0 but that have content (under /proc).
 long long size_by_reading(int handle);
 
-// Creates or empties a regular file for writing; -1 on failure, with the
-// system's code for the failure in *os_error (open_regular_file()).
-int create_file(const std::string& name, int* os_error);
-// Writes all of `data`; false with *os_error set when not every byte went out.
+// Opens a regular file for writing, created when missing, its content kept
+// for rewrite_file; -1 on failure, with the system's code for the failure in
+// *os_error (open_regular_file()).
+int open_for_rewrite(const std::string& name, int* os_error);
+// Makes `parts`, one after the other, the whole content of the file: written
+// over the old bytes from the first on, and the file then cut behind them.
+// The end is the same as emptying the file and writing it, but the file's
+// pages stay in the page cache, where emptying would give them all back and
+// the writes ask for them again, which costs several times the copy.  False
+// with *os_error set when not every byte went out; the file then holds the
+// bytes that did.
+bool rewrite_file(int handle, std::initializer_list<std::string_view> parts, int* os_error);
+// Writes all of `data` at the position; false with *os_error set when not
+// every byte went out.
 bool write_all(int handle, std::string_view data, int* os_error);
 
 // Opens `name` with the open(2) `flags` as a regular file only: a symbolic

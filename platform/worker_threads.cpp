@@ -2,6 +2,7 @@
 // whose exceptions come back to the caller.
 #include "platform/worker_threads.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -79,4 +80,10 @@ void run_jobs(unsigned n, const std::function<void(unsigned)>& job) {
     for (unsigned i : refused) guarded(i);
   }
   failure.rethrow();
+}
+
+unsigned threads_for(std::size_t items, std::size_t per_thread, unsigned requested) {
+  if (requested != 0) return requested;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<std::size_t>(items / per_thread, 1, cores));
 }

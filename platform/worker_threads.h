@@ -3,6 +3,7 @@
 // that did start, down to the calling thread alone.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -18,3 +19,17 @@ bool start_thread(std::vector<std::thread>& threads, std::function<void()> body)
 // each other.  A job may throw: the others still run to their end, and then
 // the first exception thrown, on whichever thread, is rethrown here.
 void run_jobs(unsigned n, const std::function<void(unsigned)>& job);
+
+// The threads for `items` pieces of work, where a thread pays off from
+// `per_thread` of them on: at least one, at most one a core.  A `requested`
+// count other than 0 is taken as it is.
+unsigned threads_for(std::size_t items, std::size_t per_thread, unsigned requested = 0);
+
+// The `part`-th of `parts` stretches of [0, n), as even as whole numbers
+// allow; together, in order, they cover it once.
+struct Stretch {
+  std::size_t from, to;
+};
+inline Stretch stretch_of(std::size_t n, unsigned parts, unsigned part) {
+  return {n * part / parts, n * (part + 1) / parts};
+}

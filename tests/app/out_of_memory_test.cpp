@@ -207,7 +207,8 @@ PgnShape many_players() {
 
 TEST_F(OutOfMemory, RefusedAllocationEndsTheRunWithTheErrorOfItsStep) {
   use_file(many_players());
-  const std::size_t report = expected_.size() + 1, list = lists_[0].size() + 1;
+  const std::size_t report = expected_.size() + 1, list = lists_[0].size();
+  const std::size_t players = (expected_.size() - 846) / 212;
   using enum RefusedOn;
   const struct {
     const char* what;
@@ -222,10 +223,16 @@ TEST_F(OutOfMemory, RefusedAllocationEndsTheRunWithTheErrorOfItsStep) {
       {"the plain import's line buffer", plain(), {main_thread, 16 << 10}, "reading the games", kEarlier},
       {"the tally's room for its players", fast(1), {main_thread, 2 << 20}, "counting the players", kEarlier},
       {"the report", fast(1), {main_thread, report}, "listing the players", kEarlier},
-      // The rows are made before the file is emptied.
-      {"the rows of the first list", fast(1), {main_thread, list, list}, "listing the players", kEarlier},
+      // Each list is sorted before the file is written: 32 bytes a name,
+      // 8 a number.
+      {"the sort keys of the first list", fast(1), {main_thread, 32 * players, 32 * players}, "listing the players",
+       kEarlier},
+      {"the sort keys of the second list", fast(1), {main_thread, 8 * players, 8 * players}, "listing the players",
+       0},
+      // The plain lists: the rows are made before the file is written.
+      {"the rows of the first plain list", plain(), {main_thread, list, list}, "listing the players", kEarlier},
       // Behind the first list's rows, of the same size.
-      {"the rows of the second list", fast(1), {main_thread, list, list, 1}, "listing the players", 0},
+      {"the rows of the second plain list", plain(), {main_thread, list, list, 1}, "listing the players", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

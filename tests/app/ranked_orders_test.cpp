@@ -1,5 +1,6 @@
 // The four orders of the player table: by name as unsigned bytes, and by
-// Elo, Perf and Diff descending with ties in row order.
+// Elo, Perf and Diff descending with ties in row order; the rankings on all
+// cores give the same orders.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -34,9 +35,16 @@ class RankingTest : public testing::Test {
   }
 
   // The names, without trailing blanks, in the order of the ranking; the
-  // ranking starts at its first row.
+  // ranking starts at its first row.  The ranking on all cores must agree.
   std::vector<std::string> ranked(Ranking r) {
     create_ranking(r);
+    const std::vector<std::string> names = walked_names();
+    create_ranking_on_all_cores(r, 2);
+    EXPECT_EQ(walked_names(), names) << "on all cores, ranking " << r;
+    return names;
+  }
+
+  static std::vector<std::string> walked_names() {
     std::vector<std::string> names;
     for (; !db_eof(); db_skip()) {
       std::string n(field_get_text(PLAYER_NAME));
@@ -98,6 +106,8 @@ TEST_F(RankingTest, EmptyTableStandsAtItsEnd) {
   seed({});
   for (Ranking r : {BY_NAME, BY_ELO, BY_PERF, BY_DIFF}) {
     create_ranking(r);
+    EXPECT_TRUE(db_eof());
+    create_ranking_on_all_cores(r);
     EXPECT_TRUE(db_eof());
   }
 }
