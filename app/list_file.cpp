@@ -102,6 +102,27 @@ void format_row(const Table& t, std::uint32_t row, char* out) {
   }
 }
 
+// A ranking visits the rows all over a table far larger than the caches, so
+// the rows some places ahead are fetched while one is worked on.
+constexpr std::size_t kAhead = 16;
+
+// Calls row_to(i, row) for every place i of the order `players` walks, on
+// `threads` threads, each a stretch of it; ahead(row) is told of the rows
+// to come.
+template <class Ahead, class RowTo>
+void each_place(const Table& players, unsigned threads, Ahead ahead, RowTo row_to) {
+  const std::vector<std::uint32_t>* sequence = players.walked_sequence();
+  const auto row_at = [&](std::size_t i) { return sequence ? (*sequence)[i] : static_cast<std::uint32_t>(i); };
+  const std::size_t n = players.row_count();
+  run_jobs(threads, [&](unsigned t) {
+    const Stretch st = stretch_of(n, threads, t);
+    for (std::size_t i = st.from; i < st.to; ++i) {
+      if (i + kAhead < st.to) ahead(row_at(i + kAhead));
+      row_to(i, row_at(i));
+    }
+  });
+}
+
 }  // namespace
 
 ListFileLock::ListFileLock(const std::string& file_name)
@@ -120,24 +141,30 @@ std::string list_to_file(const std::string& file_name) {
   return rows;
 }
 
-// A ranking visits the rows all over a table far larger than the caches, so
-// the rows some places ahead are fetched while one is formatted.
 void format_listing(const Table& players, char* out, unsigned threads) {
-  constexpr std::size_t kAhead = 16;
-  const std::vector<std::uint32_t>* sequence = players.walked_sequence();
-  const std::size_t n = players.row_count(), bytes = row_bytes();
-  const auto row_at = [&](std::size_t i) { return sequence ? (*sequence)[i] : static_cast<std::uint32_t>(i); };
-  run_jobs(threads, [&](unsigned t) {
-    const Stretch st = stretch_of(n, threads, t);
-    for (std::size_t i = st.from; i < st.to; ++i) {
-      if (i + kAhead < st.to) {
-        const char* ahead = players.text(row_at(i + kAhead), PLAYER_NAME).data();
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-      }
-      format_row(players, row_at(i), out + i * bytes);
-    }
+  const std::size_t bytes = row_bytes();
+  each_place(
+      players, threads,
+      [&](std::uint32_t row) {
+        const char* record = players.text(row, PLAYER_NAME).data();
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+      },
+      [&](std::size_t i, std::uint32_t row) { format_row(players, row, out + i * bytes); });
+}
+
+ListingCopier::ListingCopier(const Table& players, const char* rows, unsigned threads)
+    : rows_(rows), place_(players.row_count()) {
+  each_place(players, threads, [](std::uint32_t) {}, [&](std::size_t i, std::uint32_t row) {
+    place_[row] = static_cast<std::uint32_t>(i);
   });
+}
+
+void ListingCopier::copy(const Table& players, char* out, unsigned threads) const {
+  const std::size_t bytes = row_bytes();
+  each_place(
+      players, threads, [&](std::uint32_t row) { __builtin_prefetch(rows_ + place_[row] * bytes); },
+      [&](std::size_t i, std::uint32_t row) { std::memcpy(out + i * bytes, rows_ + place_[row] * bytes, bytes); });
 }
 
 void write_list_file(const std::string& file_name, std::string_view rows) {

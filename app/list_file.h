@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/table.h"
 
 inline const char kListFile[] = "temp.txt";
@@ -38,6 +41,23 @@ std::string list_to_file(const std::string& file_name);
 // at `out` (listing_size() bytes) on `threads` threads, each a stretch of
 // the order.
 void format_listing(const Table& players, char* out, unsigned threads);
+
+// A listing kept for the ones after it, which copy its rows in their own
+// order rather than format them again: a row's text is the same in every
+// list, and one line of a listing costs far less to fetch than the table
+// rows it was formatted from.
+class ListingCopier {
+ public:
+  // `rows`: the listing of `players` in the order it walks now, which must
+  // stay as it is while the copier is used.
+  ListingCopier(const Table& players, const char* rows, unsigned threads);
+  // What format_listing writes for `players` in the order it walks now.
+  void copy(const Table& players, char* out, unsigned threads) const;
+
+ private:
+  const char* rows_;
+  std::vector<std::uint32_t> place_;  // place_[row]: where the row stands in rows_
+};
 
 // Makes `rows` and one 0x1A the content of `file_name`, created when
 // missing (a regular file only, never through a link).  A file that cannot

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,24 +40,26 @@ void merge_part(const T* a, std::size_t na, const T* b, std::size_t nb, std::siz
 
 }  // namespace parallel_sort_detail
 
-// Sorts `items` by operator< on `threads` threads.  Takes a second buffer
-// of the same size; std::bad_alloc leaves `items` as they were.
+// Sorts the `n` elements of `items` by operator< on `threads` threads.
+// The merges take a second buffer of as many elements, left unwritten until
+// each thread writes its stretch, so that fresh memory comes in on all
+// cores; `items` may then own that one instead.  std::bad_alloc leaves the
+// elements as they were.
 template <class T>
-void parallel_sort(std::vector<T>& items, unsigned threads) {
+void parallel_sort(std::unique_ptr<T[]>& items, std::size_t n, unsigned threads) {
   using namespace parallel_sort_detail;
-  const std::size_t n = items.size();
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, n / 1024)));
   if (threads == 1) {
-    std::sort(items.begin(), items.end());
+    std::sort(items.get(), items.get() + n);
     return;
   }
-  std::vector<T> other(n);
+  std::unique_ptr<T[]> scratch(new T[n]);
   // The runs sorted so far: run r is [bounds[r], bounds[r + 1]).
   std::vector<std::size_t> bounds(threads + 1);
   for (unsigned t = 0; t <= threads; ++t) bounds[t] = n * t / threads;
-  run_jobs(threads, [&](unsigned t) { std::sort(items.begin() + bounds[t], items.begin() + bounds[t + 1]); });
-  T* from = items.data();
-  T* to = other.data();
+  run_jobs(threads, [&](unsigned t) { std::sort(items.get() + bounds[t], items.get() + bounds[t + 1]); });
+  T* from = items.get();
+  T* to = scratch.get();
   while (bounds.size() > 2) {
     // Pair p merges runs 2p and 2p + 1 into [bounds[2p], bounds[2p + 2]); a
     // run left without a partner is merged with nothing, which copies it.
@@ -74,5 +77,5 @@ void parallel_sort(std::vector<T>& items, unsigned threads) {
     bounds = std::move(merged);
     std::swap(from, to);
   }
-  if (from != items.data()) items.swap(other);
+  if (from != items.get()) items.swap(scratch);
 }

@@ -4,6 +4,7 @@
 #include "app/performance_run.h"
 
 #include <new>
+#include <optional>
 
 #include "app/list_file.h"
 #include "app/parallel_import.h"
@@ -34,14 +35,22 @@ std::string ranked_lists(unsigned threads) {
   std::string report = full_size_report(players, threads);
   const ListFileLock lock(kListFile);
   std::size_t at = 0;
+  // The first list is formatted from the table, the others copied from it.
+  std::optional<ListingCopier> first_list;
   for (Ranking r : kRankings) {
     create_ranking_on_all_cores(r, threads);
     char* rows = place_list_block(report, at, r, listing_size(players));
     if (Table* t = db_table()) {
-      format_listing(*t, rows, threads);
+      if (first_list)
+        first_list->copy(*t, rows, threads);
+      else
+        format_listing(*t, rows, threads);
+      write_list_file(kListFile, std::string_view(rows, listing_size(players)));
+      if (!first_list) first_list.emplace(*t, rows, threads);
       t->go_end();
+    } else {
+      write_list_file(kListFile, {});
     }
-    write_list_file(kListFile, std::string_view(rows, listing_size(players)));
   }
   return report;
 }

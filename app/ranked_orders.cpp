@@ -1,12 +1,13 @@
 // The four rankings of the player table: each one stable sort of its rows,
-// or its keys sorted on all cores.
+// or its keys taken once and sorted on all cores.
 #include "app/ranked_orders.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <type_traits>
+#include <memory>
+#include <utility>
 
 #include "app/parallel_sort.h"
 #include "app/tournament_tables.h"
@@ -81,52 +82,76 @@ NameKey name_key(const Table& t, std::uint32_t row) {
 
 static_assert(kNameWidth == 25, "a name key holds 25 bytes");
 
-// A descending number's sort key: the distance below a bound above every
-// value, then the row, so that larger values come first and equal ones in
-// row order.  Elo, Perf and their difference lie well within 2^31 of 0.
-std::uint64_t descending_key(std::int64_t value, std::uint32_t row) {
-  return std::uint64_t(std::int64_t(INT32_MAX) - value) << 32 | row;
-}
-
-static_assert(kPlayersFields[PLAYER_ELO].width <= 9 && kPlayersFields[PLAYER_PERF].width <= 9,
-              "Elo, Perf and Perf - Elo lie within 2^31 of 0");
-
-// The rows of the ranking: every row's key taken once, on `threads`
-// threads, then sorted, and the rows read off the sorted keys.
-template <class Key>
-std::vector<std::uint32_t> ranked_rows(const Table& t, unsigned threads, Key (*key_of)(const Table&, std::uint32_t)) {
+// The rows by name: every row's key taken once, on `threads` threads, the
+// keys sorted, and the rows read off them.
+std::vector<std::uint32_t> rows_by_name(const Table& t, unsigned threads) {
   const std::size_t n = t.row_count();
-  std::vector<Key> keys(n);
+  std::unique_ptr<NameKey[]> keys(new NameKey[n]);
   run_jobs(threads, [&](unsigned j) {
     const Stretch st = stretch_of(n, threads, j);
-    for (std::size_t r = st.from; r < st.to; ++r) keys[r] = key_of(t, static_cast<std::uint32_t>(r));
+    for (std::size_t r = st.from; r < st.to; ++r) keys[r] = name_key(t, static_cast<std::uint32_t>(r));
   });
-  parallel_sort(keys, threads);
+  parallel_sort(keys, n, threads);
   std::vector<std::uint32_t> rows(n);
   run_jobs(threads, [&](unsigned j) {
     const Stretch st = stretch_of(n, threads, j);
-    for (std::size_t i = st.from; i < st.to; ++i) {
-      if constexpr (std::is_same_v<Key, NameKey>)
-        rows[i] = static_cast<std::uint32_t>(keys[i].last_and_row);
-      else
-        rows[i] = static_cast<std::uint32_t>(keys[i]);
-    }
+    for (std::size_t i = st.from; i < st.to; ++i) rows[i] = static_cast<std::uint32_t>(keys[i].last_and_row);
   });
   return rows;
 }
 
-std::uint64_t elo_key(const Table& t, std::uint32_t row) { return descending_key(elo(t, row), row); }
-std::uint64_t perf_key(const Table& t, std::uint32_t row) { return descending_key(perf(t, row), row); }
-std::uint64_t perf_less_elo_key(const Table& t, std::uint32_t row) {
-  return descending_key(perf_less_elo(t, row), row);
+// The rows by a number, largest first and equal ones in row order: a
+// counting sort, since the numbers span a small range (fields of width 5
+// and their difference).  Each thread counts the numbers of a stretch of
+// rows; the counts give each thread its place for each number, from the
+// largest down; then each thread puts the rows of its stretch in place.
+std::vector<std::uint32_t> rows_descending(const Table& t, std::int64_t (*key)(const Table&, std::uint32_t),
+                                           unsigned threads) {
+  const std::size_t n = t.row_count();
+  std::vector<std::uint32_t> rows(n);
+  if (n == 0) return rows;
+  std::unique_ptr<std::int32_t[]> keys(new std::int32_t[n]);
+  std::vector<std::int32_t> lows(threads, INT32_MAX), highs(threads, INT32_MIN);
+  run_jobs(threads, [&](unsigned j) {
+    const Stretch st = stretch_of(n, threads, j);
+    std::int32_t low = INT32_MAX, high = INT32_MIN;
+    for (std::size_t r = st.from; r < st.to; ++r) {
+      keys[r] = static_cast<std::int32_t>(key(t, static_cast<std::uint32_t>(r)));
+      low = std::min(low, keys[r]);
+      high = std::max(high, keys[r]);
+    }
+    lows[j] = low;
+    highs[j] = high;
+  });
+  const std::int32_t high = *std::max_element(highs.begin(), highs.end());
+  const std::size_t span = std::size_t(std::int64_t(high) - *std::min_element(lows.begin(), lows.end())) + 1;
+  // places[j * span + (high - number)]: first a count, then a place.
+  std::unique_ptr<std::uint32_t[]> places(new std::uint32_t[threads * span]());
+  run_jobs(threads, [&](unsigned j) {
+    const Stretch st = stretch_of(n, threads, j);
+    std::uint32_t* counts = places.get() + j * span;
+    for (std::size_t r = st.from; r < st.to; ++r) ++counts[high - keys[r]];
+  });
+  std::uint32_t place = 0;
+  for (std::size_t k = 0; k < span; ++k)
+    for (unsigned j = 0; j < threads; ++j) place += std::exchange(places[j * span + k], place);
+  run_jobs(threads, [&](unsigned j) {
+    const Stretch st = stretch_of(n, threads, j);
+    std::uint32_t* at = places.get() + j * span;
+    for (std::size_t r = st.from; r < st.to; ++r) rows[at[high - keys[r]]++] = static_cast<std::uint32_t>(r);
+  });
+  return rows;
 }
+
+static_assert(kPlayersFields[PLAYER_ELO].width <= 9 && kPlayersFields[PLAYER_PERF].width <= 9,
+              "Elo, Perf and Perf - Elo fit 32 bits");
 
 std::vector<std::uint32_t> ranked_rows(const Table& t, Ranking ranking, unsigned threads) {
   switch (ranking) {
-    case BY_NAME: return ranked_rows(t, threads, name_key);
-    case BY_ELO: return ranked_rows(t, threads, elo_key);
-    case BY_PERF: return ranked_rows(t, threads, perf_key);
-    case BY_DIFF: return ranked_rows(t, threads, perf_less_elo_key);
+    case BY_NAME: return rows_by_name(t, threads);
+    case BY_ELO: return rows_descending(t, elo, threads);
+    case BY_PERF: return rows_descending(t, perf, threads);
+    case BY_DIFF: return rows_descending(t, perf_less_elo, threads);
   }
   return {};
 }

@@ -207,6 +207,7 @@ PgnShape many_players() {
 
 TEST_F(OutOfMemory, RefusedAllocationEndsTheRunWithTheErrorOfItsStep) {
   use_file(many_players());
+  // A string holds one byte more than its text, where temp.txt has the 0x1A.
   const std::size_t report = expected_.size() + 1, list = lists_[0].size();
   const std::size_t players = (expected_.size() - 846) / 212;
   using enum RefusedOn;
@@ -223,12 +224,13 @@ TEST_F(OutOfMemory, RefusedAllocationEndsTheRunWithTheErrorOfItsStep) {
       {"the plain import's line buffer", plain(), {main_thread, 16 << 10}, "reading the games", kEarlier},
       {"the tally's room for its players", fast(1), {main_thread, 2 << 20}, "counting the players", kEarlier},
       {"the report", fast(1), {main_thread, report}, "listing the players", kEarlier},
-      // Each list is sorted before the file is written: 32 bytes a name,
-      // 8 a number.
+      // Each list is sorted before the file is written: a key of 32 bytes a
+      // name, then 4 bytes a row for its order.
       {"the sort keys of the first list", fast(1), {main_thread, 32 * players, 32 * players}, "listing the players",
        kEarlier},
-      {"the sort keys of the second list", fast(1), {main_thread, 8 * players, 8 * players}, "listing the players",
-       0},
+      // Behind the first list's order and where each of its rows stands,
+      // which the other lists copy their rows from.
+      {"the order of the second list", fast(1), {main_thread, 4 * players, 4 * players, 2}, "listing the players", 0},
       // The plain lists: the rows are made before the file is written.
       {"the rows of the first plain list", plain(), {main_thread, list, list}, "listing the players", kEarlier},
       // Behind the first list's rows, of the same size.
