@@ -29,6 +29,10 @@ std::size_t player_count() { return db_table() ? db_table()->row_count() : 0; }
 // block holds the listing as this run wrote it to temp.txt, never the file
 // read back, which others in a shared folder may have changed meanwhile.
 std::string ranked_lists(unsigned threads) {
+  // The aggregation closed the games table and nothing opens it again: its
+  // rows, one table of the two, are given back before the report needs the
+  // room.  Dropping it at the run's end then finds nothing.
+  db_drop(kGamesTable);
   const std::size_t players = player_count();
   // A thread pays off from some tens of thousands of players on.
   threads = threads_for(players, 32768, threads);

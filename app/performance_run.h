@@ -23,7 +23,8 @@ std::string performance_report_plain(const std::string& file_name);
 // The report of the selected player table: four times rank, list to
 // temp.txt and the block, on `threads` threads (0: as many as the players
 // pay for).  The rows are written straight into the report, sized ahead,
-// and temp.txt from there.
+// and temp.txt from there.  The games table, closed by then, is dropped
+// first.
 std::string ranked_lists(unsigned threads = 0);
 // The same, one row and one block at a time: the reference for the above.
 std::string ranked_lists_plain();

@@ -56,6 +56,20 @@ class PlayerShare {
   const std::vector<PlayerCount>& players() const { return players_; }
   void reserve(std::size_t players) { players_.reserve(players); }
 
+  // What a find_or_add of `hash` looks at first, fetched ahead: its slot,
+  // and a while later the player that the slot names, once the slot is in.
+  void fetch_slot(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  void fetch_player(std::uint32_t hash) const {
+    if (slots_.empty()) return;
+    if (const std::uint32_t entry = slots_[hash & (slots_.size() - 1)]) {
+      const char* player = reinterpret_cast<const char*>(&players_[entry - 1]);
+      __builtin_prefetch(player);
+      __builtin_prefetch(player + sizeof(PlayerCount) - 1);
+    }
+  }
+
  private:
   void grow() {
     slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
@@ -86,8 +100,8 @@ void count_side(const Table& games, std::uint64_t side_index, std::uint32_t hash
 }
 
 // The share's sides are gathered a block at a time and counted in order,
-// the rows a few sides ahead fetched meanwhile: they lie scattered over the
-// table, which is far larger than the caches.
+// the rows, slots and players a few sides ahead fetched meanwhile: they lie
+// scattered over memory far larger than the caches.
 void count_share(const Table& games, const std::uint32_t* hashes, unsigned which, unsigned shares,
                  PlayerShare& share) {
   constexpr std::size_t kBlock = 4096, kAhead = 8;
@@ -101,10 +115,12 @@ void count_share(const Table& games, const std::uint32_t* hashes, unsigned which
     for (std::size_t i = from; i < to; ++i)
       if (share_of(hashes[i], shares) == which) block_sides[n++] = i;
     for (std::size_t j = 0; j < n; ++j) {
+      if (j + 2 * kAhead < n) share.fetch_slot(hashes[block_sides[j + 2 * kAhead]]);
       if (j + kAhead < n) {
         const char* row = games.text(static_cast<std::uint32_t>(block_sides[j + kAhead] / 2), GAME_WHITE).data();
         __builtin_prefetch(row);
         __builtin_prefetch(row + 64);
+        share.fetch_player(hashes[block_sides[j + kAhead]]);
       }
       count_side(games, block_sides[j], hashes[block_sides[j]], share);
     }

@@ -113,7 +113,8 @@ std::uint32_t Table::append_blank_rows(std::uint32_t n, unsigned threads) {
   if (used_bytes() + std::size_t(n) * record_size_ > data_.capacity()) grow_to(std::uint64_t(rows_) + n);
   char* const first = data_.data() + used_bytes();
   run_jobs(threads, [&](unsigned t) {
-    for (std::uint64_t r = std::uint64_t(n) * t / threads; r < std::uint64_t(n) * (t + 1) / threads; ++r)
+    const Stretch st = stretch_of(n, threads, t);
+    for (std::size_t r = st.from; r < st.to; ++r)
       std::memcpy(first + r * record_size_, blank_record_.data(), record_size_);
   });
   const std::uint32_t first_row = rows_;

@@ -7,8 +7,10 @@
 # report is the plain path's on the smaller file; times the games table's
 # growth on a file with a long annotated game in front and on more than
 # 2^24 short games; times players whose names collide under a hash that a
-# file could steer against players with ordinary names; times the report's
-# write into oEditor on the offscreen platform.  Prints Markdown tables.
+# file could steer against players with ordinary names; times a million
+# games among hundreds of thousands of players against `wc -l`; times the
+# report's write into oEditor on the offscreen platform.  Prints Markdown
+# tables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-perf}
@@ -128,7 +130,35 @@ printf '| colliding | %.0f MB | %s | %s | %.3f s | %.2f |\n' "$(calc "$(stat -c 
   "$(echo "$colliding_line" | awk '{print $7}')" "$(echo "$colliding_line" | awk '{print $9}')" "$colliding_s" \
   "$(calc "$colliding_s / $ordinary_s")"
 
+# A whole database: a million games among some 300,000 and 800,000
+# players, where the steps after the import and the window's write take
+# most of the time.  wc -l and the run take turns, best of RUNS each.
+PLAYERS300K=$TMP/velmora-bench-1m-300k-players.pgn
+PLAYERS1M=$TMP/velmora-bench-1m-1m-players.pgn
+[ -s "$PLAYERS300K" ] || "$BUILD/bench/generate_pgn" "$PLAYERS300K" 1000000 300000 lf 7
+[ -s "$PLAYERS1M" ] || "$BUILD/bench/generate_pgn" "$PLAYERS1M" 1000000 1000000 lf 7
+echo
+echo "| file | size | games | players | report | wc -l | run (process) | run (in process) | process / wc -l | peak RSS |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for file in "$PLAYERS300K" "$PLAYERS1M"; do
+  cat "$file" > /dev/null
+  wc_s="" run_s="" inner_s=""
+  for ((i = 0; i < RUNS; i++)); do
+    wc_s=$(smaller "$wc_s" "$(seconds_of wc -l "$file")")
+    run_s=$(smaller "$run_s" "$(cd "$WORK" && seconds_of "$OLDPWD/$BUILD/bench/performance_bench" "$file")")
+    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$file")
+    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
+  done
+  printf '| %s | %.0f MB | %s | %s | %.0f MB | %.3f s | %.3f s | %.3f s | %.2f | %s MiB |\n' "$(basename "$file")" \
+    "$(calc "$(stat -c %s "$file") / 1000000")" "$(echo "$line" | awk '{print $7}')" \
+    "$(echo "$line" | awk '{print $9}')" "$(calc "$(echo "$line" | awk '{print $11}') / 1000000")" \
+    "$wc_s" "$run_s" "$inner_s" "$(calc "$run_s / $wc_s")" "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')"
+done
+
 echo
 echo "Fast path against the plain path on $(basename "$SMALL"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$SMALL")"
-echo "Report into oEditor (offscreen), $(basename "$LARGE"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/editor_write_bench" "$LARGE" 2> /dev/null | tr '\n' ';')"
+echo "Fast path against the plain path on $(basename "$PLAYERS300K"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$PLAYERS300K")"
+for file in "$LARGE" "$PLAYERS300K" "$PLAYERS1M"; do
+  echo "Report into oEditor (offscreen), $(basename "$file"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/editor_write_bench" "$file" 2> /dev/null | tr '\n' ';')"
+done
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
