@@ -24,6 +24,17 @@ constexpr uint kDrawingThreadStack = 256u << 10;
 
 void fatal_error_handler(const RunTimeException& error) { fatal_error(error); }
 
+// One step of the fatal error path.  Nothing may leave it: an exception
+// thrown on from here would end the process through std::terminate, exit
+// code 134, or return into the run that failed.
+template <class Step>
+void try_step(Step step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 std::tm local_now() {
   std::time_t now = std::time(nullptr);
   std::tm when{};
@@ -38,11 +49,18 @@ void install_error_handler(void (*close_all_tables)()) {
   set_error_handler(fatal_error_handler);
 }
 
-void fatal_error(const RunTimeException& error) {
-  const std::string text = error_text(error.error());
-  append_error_log(kErrorLogFile, text, error.call_chain(), local_now());
-  if (close_tables_routine) close_tables_routine();
-  show_error_box(text + "\r\n\r\n" + error.call_chain());
+void fatal_error(const RunTimeException& error) noexcept {
+  // Memory may have run out: the texts are the error's own, copied only
+  // inside the steps that need them.  A log entry written stays written
+  // whatever the box does; a box that cannot be built or shown (Qt throws
+  // std::bad_alloc where it has no room for it) ends the path as a dismissed
+  // one would.
+  const std::string& text = error.text();
+  try_step([&] { append_error_log(kErrorLogFile, text, error.call_chain(), local_now()); });
+  try_step([] {
+    if (close_tables_routine) close_tables_routine();
+  });
+  try_step([&] { show_error_box(text + "\r\n\r\n" + error.call_chain()); });
   // Nothing of the program is left to finish: the log is closed and the
   // tables live only in memory.  Ending at once keeps the exit code 0 even
   // where tearing down the window system would not go smoothly.

@@ -13,9 +13,11 @@ void install_error_handler(void (*close_all_tables)());
 
 // The fatal error path: an entry in ErrorLog.Htm in the current directory,
 // all tables closed, the error shown in a message box, and once that is
-// dismissed the end of the process with exit code 0.  Needs the application
+// dismissed the end of the process with exit code 0.  A step that fails, for
+// want of memory above all, is given up and the path goes on to the next, so
+// the process always ends there with exit code 0.  Needs the application
 // object.
-[[noreturn]] void fatal_error(const RunTimeException& error);
+[[noreturn]] void fatal_error(const RunTimeException& error) noexcept;
 
 // The fatal error path's message box: "Program Error", the stop icon and one
 // OK button, modal, owned by the active window.  Returns when dismissed.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include "fatal_box_answer.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
+#include "platform/guarded_action.h"
 #include "platform/window_kit.h"
 #include "support/pgn_game.h"
 #include "support/refused_allocations.h"
@@ -189,6 +191,75 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
               ExitedWithCode(0), box_pattern(out_of_memory("showing the report")));
   EXPECT_EQ(log_seen(), error_log_head() + entry(out_of_memory("showing the report")));
   EXPECT_TRUE(read_file(kListFile) == last_list);
+}
+
+// Where the fatal path itself runs short of memory: an allocation refused in
+// the log entry's text, in the box's text or while the box is being built
+// (its constructor makes it a child of the main window before it builds the
+// rest).
+enum class ShortIn { log_entry, box_text, box_built };
+
+ShortIn short_in;       // set in the child
+unsigned box_skip = 0;  // the box's allocations that go through first
+
+void refuse_next(unsigned skip) { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, 1, SIZE_MAX, skip}); }
+
+class RefuseInTheBox : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded && !refusal) refuse_next(box_skip);
+    return false;
+  }
+};
+
+void close_tables_then_run_short() {
+  db_close_all();
+  if (short_in == ShortIn::box_text) refuse_next(0);
+  if (short_in == ShortIn::box_built) find_window("Form_1")->installEventFilter(new RefuseInTheBox);
+}
+
+void install_fatal_path_short() {
+  install_error_handler(close_tables_then_run_short);
+  if (short_in != ShortIn::log_entry) return;
+  set_error_handler([](const RunTimeException& e) {
+    refuse_next(0);
+    fatal_error(e);
+  });
+}
+
+// A box that cannot be built is given up, never the exit code 0 nor
+// the entry written before it; an entry that cannot be made is given up and
+// the box still comes.  Nothing of the run goes on after the error.
+TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
+  const struct {
+    const char* what;
+    ShortIn where;
+    unsigned box_skip;
+    bool logged, boxed;
+  } cases[] = {
+      {"the log entry's text", ShortIn::log_entry, 0, false, true},
+      {"the box's text", ShortIn::box_text, 0, true, false},
+      {"the box being built", ShortIn::box_built, 0, true, false},
+      {"the box being built, further on", ShortIn::box_built, 100, true, false},
+  };
+  const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    short_in = c.where;
+    box_skip = c.box_skip;
+    if (c.boxed) {
+      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+    } else {
+      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0),
+                  ::testing::Not(::testing::ContainsRegex("BOX|RUN ENDED")));
+    }
+    if (c.logged) {
+      EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(kErrorLogFile));
+    }
+  }
 }
 
 TEST_F(FatalErrorProgram, RunUnderALimitOnMemoryEndsThroughTheBoxAndTheLog) {
