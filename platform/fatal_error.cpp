@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QString>
 #include <QThreadPool>
 
@@ -21,8 +23,40 @@ void (*close_tables_routine)() = nullptr;
 
 // Ample for drawing, a thirty-second of a thread's usual stack.
 constexpr uint kDrawingThreadStack = 256u << 10;
+// Enough to draw a box; each new one costs its stack in address space.
+constexpr int kDrawingThreads = 2;
+// Far more than starting a thread takes, even on a machine under load.
+constexpr int kDrawingThreadsWaitMs = 2000;
 
 void fatal_error_handler(const RunTimeException& error) { fatal_error(error); }
+
+// Qt draws large areas on threads of its pool, and waits for ever on one
+// it could not start.  Memory may have run out: the pool is held to a few
+// threads with small stacks, and they are started here and kept, so that
+// drawing the box starts none.  False when they did not all start: then a
+// box would hang the program instead of ending it.
+bool drawing_threads_started() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setStackSize(kDrawingThreadStack);
+  pool->setMaxThreadCount(kDrawingThreads);
+  pool->setExpiryTimeout(-1);
+  // Each task holds its thread until all have arrived, so none is handed on
+  // to a thread already running; they share the semaphores with whichever
+  // task arrives late.
+  struct Gate {
+    QSemaphore arrived, leave;
+  };
+  auto gate = std::make_shared<Gate>();
+  for (int i = 0; i < kDrawingThreads; ++i) {
+    pool->start([gate] {
+      gate->arrived.release();
+      gate->leave.acquire();
+    });
+  }
+  const bool started = gate->arrived.tryAcquire(kDrawingThreads, kDrawingThreadsWaitMs);
+  gate->leave.release(kDrawingThreads);
+  return started;
+}
 
 // One step of the fatal error path.  Nothing may leave it: an exception
 // thrown on from here would end the process through std::terminate, exit
@@ -69,10 +103,7 @@ void fatal_error(const RunTimeException& error) noexcept {
 }
 
 void show_error_box(const std::string& message) {
-  // Qt draws large areas on threads of its pool, and waits for ever on one
-  // it could not start.  Memory may have run out: a new one asks for
-  // little room.
-  QThreadPool::globalInstance()->setStackSize(kDrawingThreadStack);
+  if (!drawing_threads_started()) return;
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), to_qstring(message), QMessageBox::Ok,
                   active_window());
   box.setTextFormat(Qt::PlainText);

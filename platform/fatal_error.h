@@ -20,5 +20,6 @@ void install_error_handler(void (*close_all_tables)());
 [[noreturn]] void fatal_error(const RunTimeException& error) noexcept;
 
 // The fatal error path's message box: "Program Error", the stop icon and one
-// OK button, modal, owned by the active window.  Returns when dismissed.
+// OK button, modal, owned by the active window.  Returns when dismissed, and
+// at once when the threads that Qt draws on cannot be started.
 void show_error_box(const std::string& message);

@@ -196,8 +196,8 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
 // Where the fatal path itself runs short of memory: an allocation refused in
 // the log entry's text, in the box's text or while the box is being built
 // (its constructor makes it a child of the main window before it builds the
-// rest).
-enum class ShortIn { log_entry, box_text, box_built };
+// rest), or the address space left without room once the tables are closed.
+enum class ShortIn { log_entry, box_text, box_built, no_room };
 
 ShortIn short_in;       // set in the child
 unsigned box_skip = 0;  // the box's allocations that go through first
@@ -214,8 +214,10 @@ class RefuseInTheBox : public QObject {
 
 void close_tables_then_run_short() {
   db_close_all();
+  static std::optional<AddressSpaceLimit> limit;
   if (short_in == ShortIn::box_text) refuse_next(0);
   if (short_in == ShortIn::box_built) find_window("Form_1")->installEventFilter(new RefuseInTheBox);
+  if (short_in == ShortIn::no_room) limit.emplace(0);
 }
 
 void install_fatal_path_short() {
@@ -227,7 +229,7 @@ void install_fatal_path_short() {
   });
 }
 
-// A box that cannot be built is given up, never the exit code 0 nor
+// A box that cannot be built or drawn is given up, never the exit code 0 nor
 // the entry written before it; an entry that cannot be made is given up and
 // the box still comes.  Nothing of the run goes on after the error.
 TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
@@ -241,6 +243,10 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
       {"the box's text", ShortIn::box_text, 0, true, false},
       {"the box being built", ShortIn::box_built, 0, true, false},
       {"the box being built, further on", ShortIn::box_built, 100, true, false},
+#if !defined(__SANITIZE_ADDRESS__)
+      // No room for the threads that Qt draws on.
+      {"no room left", ShortIn::no_room, 0, true, false},
+#endif
   };
   const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
   for (const auto& c : cases) {
