@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sys/mman.h>
 
 #include <QMessageBox>
 #include <QSemaphore>
@@ -27,6 +28,8 @@ constexpr uint kDrawingThreadStack = 256u << 10;
 constexpr int kDrawingThreads = 2;
 // Far more than starting a thread takes, even on a machine under load.
 constexpr int kDrawingThreadsWaitMs = 2000;
+// Some three times what the box takes to build and draw.
+constexpr std::size_t kBoxRoom = 4u << 20;
 
 void fatal_error_handler(const RunTimeException& error) { fatal_error(error); }
 
@@ -56,6 +59,16 @@ bool drawing_threads_started() {
   const bool started = gate->arrived.tryAcquire(kDrawingThreads, kDrawingThreadsWaitMs);
   gate->leave.release(kDrawingThreads);
   return started;
+}
+
+// Qt does not survive every allocation that fails: short of memory,
+// building the box can crash where it should throw.  So it is built only
+// where the room that it takes, and more, can be had.
+bool room_for_the_box() {
+  void* room = ::mmap(nullptr, kBoxRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return false;
+  ::munmap(room, kBoxRoom);
+  return true;
 }
 
 // One step of the fatal error path.  Nothing may leave it: an exception
@@ -103,7 +116,7 @@ void fatal_error(const RunTimeException& error) noexcept {
 }
 
 void show_error_box(const std::string& message) {
-  if (!drawing_threads_started()) return;
+  if (!drawing_threads_started() || !room_for_the_box()) return;
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Program Error"), to_qstring(message), QMessageBox::Ok,
                   active_window());
   box.setTextFormat(Qt::PlainText);

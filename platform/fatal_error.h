@@ -21,5 +21,6 @@ void install_error_handler(void (*close_all_tables)());
 
 // The fatal error path's message box: "Program Error", the stop icon and one
 // OK button, modal, owned by the active window.  Returns when dismissed, and
-// at once when the threads that Qt draws on cannot be started.
+// at once where the threads that Qt draws on cannot be started or the room
+// that the box takes cannot be had.
 void show_error_box(const std::string& message);

@@ -196,11 +196,13 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
 // Where the fatal path itself runs short of memory: an allocation refused in
 // the log entry's text, in the box's text or while the box is being built
 // (its constructor makes it a child of the main window before it builds the
-// rest), or the address space left without room once the tables are closed.
-enum class ShortIn { log_entry, box_text, box_built, no_room };
+// rest); the address space left, once the tables are closed, with no room
+// for the threads that Qt draws on, or with room for them alone.
+enum class ShortIn { log_entry, box_text, box_built, no_room, room_for_threads };
 
 ShortIn short_in;       // set in the child
 unsigned box_skip = 0;  // the box's allocations that go through first
+std::optional<AddressSpaceLimit> limit;
 
 void refuse_next(unsigned skip) { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, 1, SIZE_MAX, skip}); }
 
@@ -214,10 +216,10 @@ class RefuseInTheBox : public QObject {
 
 void close_tables_then_run_short() {
   db_close_all();
-  static std::optional<AddressSpaceLimit> limit;
   if (short_in == ShortIn::box_text) refuse_next(0);
   if (short_in == ShortIn::box_built) find_window("Form_1")->installEventFilter(new RefuseInTheBox);
   if (short_in == ShortIn::no_room) limit.emplace(0);
+  if (short_in == ShortIn::room_for_threads) limit.emplace(1 << 20);
 }
 
 void install_fatal_path_short() {
@@ -237,15 +239,16 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
     const char* what;
     ShortIn where;
     unsigned box_skip;
+    std::string error;
     bool logged, boxed;
   } cases[] = {
-      {"the log entry's text", ShortIn::log_entry, 0, false, true},
-      {"the box's text", ShortIn::box_text, 0, true, false},
-      {"the box being built", ShortIn::box_built, 0, true, false},
-      {"the box being built, further on", ShortIn::box_built, 100, true, false},
+      {"the log entry's text", ShortIn::log_entry, 0, kWidthWhiteElo, false, true},
+      {"the box's text", ShortIn::box_text, 0, kWidthWhiteElo, true, false},
+      {"the box being built", ShortIn::box_built, 0, kWidthWhiteElo, true, false},
+      {"the box being built, further on", ShortIn::box_built, 100, kWidthWhiteElo, true, false},
 #if !defined(__SANITIZE_ADDRESS__)
-      // No room for the threads that Qt draws on.
-      {"no room left", ShortIn::no_room, 0, true, false},
+      {"no room for the drawing threads", ShortIn::no_room, 0, kWidthWhiteElo, true, false},
+      {"room for the drawing threads alone", ShortIn::room_for_threads, 0, kWidthWhiteElo, true, false},
 #endif
   };
   const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
@@ -255,13 +258,13 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
     short_in = c.where;
     box_skip = c.box_skip;
     if (c.boxed) {
-      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0), box_pattern(kWidthWhiteElo));
+      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0), box_pattern(c.error));
     } else {
       EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0),
                   ::testing::Not(::testing::ContainsRegex("BOX|RUN ENDED")));
     }
     if (c.logged) {
-      EXPECT_EQ(log_seen(), error_log_head() + entry(kWidthWhiteElo));
+      EXPECT_EQ(log_seen(), error_log_head() + entry(c.error));
     } else {
       EXPECT_FALSE(std::filesystem::exists(kErrorLogFile));
     }
