@@ -22,6 +22,12 @@ namespace {
 
 void (*close_tables_routine)() = nullptr;
 
+// Address space held from start-up, never touched, and given back when the
+// fatal error path begins: a run that used up all the room there was still
+// leaves the log entry and the box the room they take.
+constexpr std::size_t kReserve = 8u << 20;
+void* reserve = nullptr;
+
 // Ample for drawing, a thirty-second of a thread's usual stack.
 constexpr uint kDrawingThreadStack = 256u << 10;
 // Enough to draw a box; each new one costs its stack in address space.
@@ -93,6 +99,10 @@ std::tm local_now() {
 
 void install_error_handler(void (*close_all_tables)()) {
   close_tables_routine = close_all_tables;
+  if (!reserve) {
+    reserve = ::mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserve == MAP_FAILED) reserve = nullptr;
+  }
   set_error_handler(fatal_error_handler);
 }
 
@@ -102,6 +112,8 @@ void fatal_error(const RunTimeException& error) noexcept {
   // whatever the box does; a box that cannot be built or shown (Qt throws
   // std::bad_alloc where it has no room for it) ends the path as a dismissed
   // one would.
+  if (reserve) ::munmap(reserve, kReserve);
+  reserve = nullptr;
   const std::string& text = error.text();
   try_step([&] { append_error_log(kErrorLogFile, text, error.call_chain(), local_now()); });
   try_step([] {

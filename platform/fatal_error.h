@@ -7,8 +7,9 @@
 
 #include "platform/runtime_error.h"
 
-// Makes the fatal error path the error handler.  The tables are the tool's
-// own, so the caller hands in the routine that closes them all.
+// Makes the fatal error path the error handler, and holds back for it some
+// address space that it gives back when it begins.  The tables are the
+// tool's own, so the caller hands in the routine that closes them all.
 void install_error_handler(void (*close_all_tables)());
 
 // The fatal error path: an entry in ErrorLog.Htm in the current directory,

@@ -197,8 +197,9 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
 // the log entry's text, in the box's text or while the box is being built
 // (its constructor makes it a child of the main window before it builds the
 // rest); the address space left, once the tables are closed, with no room
-// for the threads that Qt draws on, or with room for them alone.
-enum class ShortIn { log_entry, box_text, box_built, no_room, room_for_threads };
+// for the threads that Qt draws on, or with room for them alone; or a run
+// that used up all the room there was.
+enum class ShortIn { log_entry, box_text, box_built, no_room, room_for_threads, run };
 
 ShortIn short_in;       // set in the child
 unsigned box_skip = 0;  // the box's allocations that go through first
@@ -224,6 +225,7 @@ void close_tables_then_run_short() {
 
 void install_fatal_path_short() {
   install_error_handler(close_tables_then_run_short);
+  if (short_in == ShortIn::run) limit.emplace(0);
   if (short_in != ShortIn::log_entry) return;
   set_error_handler([](const RunTimeException& e) {
     refuse_next(0);
@@ -235,6 +237,7 @@ void install_fatal_path_short() {
 // the entry written before it; an entry that cannot be made is given up and
 // the box still comes.  Nothing of the run goes on after the error.
 TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
+  const std::string run_short = out_of_memory("reading the games");
   const struct {
     const char* what;
     ShortIn where;
@@ -249,6 +252,8 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
 #if !defined(__SANITIZE_ADDRESS__)
       {"no room for the drawing threads", ShortIn::no_room, 0, kWidthWhiteElo, true, false},
       {"room for the drawing threads alone", ShortIn::room_for_threads, 0, kWidthWhiteElo, true, false},
+      // The room held back from start-up is the box's.
+      {"a run that used up all the room", ShortIn::run, 0, run_short, true, true},
 #endif
   };
   const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
