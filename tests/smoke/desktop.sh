@@ -1,5 +1,6 @@
 # Sourced by the smoke tests: a desktop of their own (Xvfb and openbox) and
-# the real program on it, all ended when the test script exits.
+# the real program on it, all ended when the test script exits; a scratch
+# folder $work, removed then.
 #   start_desktop TOOL...   checks the tools, starts Xvfb and openbox
 #   start_program PATH      starts the program in the scratch folder $work
 #   find_named CAPTION      sets $wid to the visible window of that caption
