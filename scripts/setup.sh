@@ -83,15 +83,30 @@ build() {
   cmake --build "$1" -j "$(nproc)"
 }
 
+# sanitizer_value TEXT: TEXT as a value of the sanitizers' options, which
+# they split at blanks, ':' and ',' unless it is in single or double
+# quotes.  Fails for a text that holds both kinds of quote.
+sanitizer_value() {
+  case $1 in
+    *\'*\"* | *\"*\'*)
+      echo "The sanitizers cannot be given a path with both kinds of quote in it: $1" >&2
+      return 1
+      ;;
+    *\'*) printf '"%s"' "$1" ;;
+    *) printf "'%s'" "$1" ;;
+  esac
+}
+
 # How the sanitized build's programs report: stop at the first report of
 # either sanitizer, with a stack, and leave Qt's and fontconfig's caches that
-# live until exit out of the leak report.
+# live until exit out of the leak report.  The checkout's path may hold
+# blanks and separators.
 sanitizer_environment() {
-  local here
-  here=$(pwd)
+  local suppressions
+  suppressions=$(sanitizer_value "$(pwd)/tests/sanitizers/lsan.supp") || return 1
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  export LSAN_OPTIONS=suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0
+  export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 }
 
 # fuzz DIR SECONDS: the fuzz target of DIR for that long, from the seeds and
