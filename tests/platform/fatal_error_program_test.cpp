@@ -237,7 +237,6 @@ void install_fatal_path_short() {
 // the entry written before it; an entry that cannot be made is given up and
 // the box still comes.  Nothing of the run goes on after the error.
 TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
-  const std::string run_short = out_of_memory("reading the games");
   const struct {
     const char* what;
     ShortIn where;
@@ -253,7 +252,7 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
       {"no room for the drawing threads", ShortIn::no_room, 0, kWidthWhiteElo, true, false},
       {"room for the drawing threads alone", ShortIn::room_for_threads, 0, kWidthWhiteElo, true, false},
       // The room held back from start-up is the box's.
-      {"a run that used up all the room", ShortIn::run, 0, run_short, true, true},
+      {"a run that used up all the room", ShortIn::run, 0, out_of_memory("reading the games"), true, true},
 #endif
   };
   const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
