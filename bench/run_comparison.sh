@@ -24,9 +24,7 @@ cmake --build "$BUILD" -j "$(nproc)" --target performance_bench generate_pgn com
 PGN_EXTRACT=$(command -v pgn-extract || true)
 [ -z "$PGN_EXTRACT" ] && [ -x /usr/games/pgn-extract ] && PGN_EXTRACT=/usr/games/pgn-extract
 if [ -z "$PGN_EXTRACT" ]; then
-  if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi
-  $SUDO apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pgn-extract > /dev/null
+  install_missing pgn-extract > /dev/null
   PGN_EXTRACT=/usr/games/pgn-extract
 fi
 

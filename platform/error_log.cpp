@@ -66,16 +66,20 @@ std::string error_log_entry(const std::string& error_text, const std::string& ca
 
 bool append_error_log(const std::string& file_name, const std::string& error_text, const std::string& call_chain,
                       const std::tm& when) {
+  // Both texts are made before the log is opened: where there is no room
+  // for them, the allocation that fails leaves neither a file created nor a
+  // handle open.
+  const std::string head = error_log_head();
+  const std::string entry = error_log_entry(error_text, call_chain, when);
   // A link or a pipe under the log's name is a log that cannot be opened.
   int fd = open_regular_file(file_name, O_RDWR | O_CREAT, nullptr);
   if (fd < 0) return false;
   // An empty log is a new one, also when an earlier run created it and the
   // disk was too full to take its head.
-  std::string text = file_size(fd) == 0 ? error_log_head() : std::string();
-  text += error_log_entry(error_text, call_chain, when);
+  const bool is_new = file_size(fd) == 0;
   if (::lseek(fd, 0, SEEK_END) >= 0) {
     int ignored = 0;
-    write_all(fd, text, &ignored);
+    if (!is_new || write_all(fd, head, &ignored)) write_all(fd, entry, &ignored);
   }
   FCLOSE(fd);
   return true;

@@ -21,6 +21,7 @@ std::string error_log_entry(const std::string& error_text, const std::string& ca
 // neither opened nor created, and when it is not a regular file (a link, a
 // pipe); nothing is written then.  A failed write goes unnoticed: the log is
 // a courtesy to the user and must never stand in the way of the error
-// message.
+// message.  std::bad_alloc where there is no room for the entry's text,
+// before the log is opened.
 bool append_error_log(const std::string& file_name, const std::string& error_text, const std::string& call_chain,
                       const std::tm& when);

@@ -31,6 +31,8 @@ class RunTimeException : public std::exception {
   explicit RunTimeException(RunTimeError error);
   const RunTimeError& error() const { return error_; }
   const std::string& call_chain() const { return call_chain_; }
+  // error_text() of the error, made when it was raised.
+  const std::string& text() const { return text_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shared by ./run and ./test: the Debian packages each needs, installed when
-# missing, and the configuration and build of one Ninja build tree.
+# missing (as root or through sudo; a user who can do neither is told what
+# to install and how), and the configuration and build of one Ninja build
+# tree.
 set -euo pipefail
 
 # What the program needs to build and show its window: Arial and courier
@@ -22,6 +24,19 @@ TEST_PACKAGES=(
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Whether this user can install packages: as root, or through sudo.
+can_install() { [ "$(id -u)" -eq 0 ] || command -v sudo > /dev/null; }
+
+# how_to_install PACKAGE...: for a user who cannot, the packages and the
+# command that installs them.
+how_to_install() {
+  {
+    echo "Missing Debian packages: $*"
+    echo "This user is not root and there is no sudo to install them. As root, run:"
+    echo "  apt-get update && apt-get install -y --no-install-recommends $*"
+  } >&2
 }
 
 # dpkg keeps a package's checksums only while the package is installed (a
@@ -46,6 +61,10 @@ install_missing() {
     grep -qxF "$p" <<< "$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if ! can_install; then
+    how_to_install "${missing[@]}"
+    return 1
+  fi
   echo "Installing: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -60,6 +79,13 @@ clang_runtime() {
   runtime=libclang-rt-${version%%.*}-dev
   seems_installed "$runtime" && return 0
   if ! apt-cache show "$runtime" > /dev/null 2>&1; then
+    # Where the package lists cannot be brought up to date, libFuzzer where
+    # clang looks for it settles whether anything is missing.
+    if ! can_install; then
+      compgen -G "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer*" > /dev/null && return 0
+      how_to_install "$runtime"
+      return 1
+    fi
     as_root apt-get update -qq
     apt-cache show "$runtime" > /dev/null 2>&1 || return 0
   fi
@@ -83,15 +109,30 @@ build() {
   cmake --build "$1" -j "$(nproc)"
 }
 
+# sanitizer_value TEXT: TEXT as a value of the sanitizers' options, which
+# they split at blanks, ':' and ',' unless it is in single or double
+# quotes.  Fails for a text that holds both kinds of quote.
+sanitizer_value() {
+  case $1 in
+    *\'*\"* | *\"*\'*)
+      echo "The sanitizers cannot be given a path with both kinds of quote in it: $1" >&2
+      return 1
+      ;;
+    *\'*) printf '"%s"' "$1" ;;
+    *) printf "'%s'" "$1" ;;
+  esac
+}
+
 # How the sanitized build's programs report: stop at the first report of
 # either sanitizer, with a stack, and leave Qt's and fontconfig's caches that
-# live until exit out of the leak report.
+# live until exit out of the leak report.  The checkout's path may hold
+# blanks and separators.
 sanitizer_environment() {
-  local here
-  here=$(pwd)
+  local suppressions
+  suppressions=$(sanitizer_value "$(pwd)/tests/sanitizers/lsan.supp") || return 1
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  export LSAN_OPTIONS=suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0
+  export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 }
 
 # fuzz DIR SECONDS: the fuzz target of DIR for that long, from the seeds and

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include "fatal_box_answer.h"
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
+#include "platform/guarded_action.h"
 #include "platform/window_kit.h"
 #include "support/pgn_game.h"
 #include "support/refused_allocations.h"
@@ -189,6 +191,88 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
               ExitedWithCode(0), box_pattern(out_of_memory("showing the report")));
   EXPECT_EQ(log_seen(), error_log_head() + entry(out_of_memory("showing the report")));
   EXPECT_TRUE(read_file(kListFile) == last_list);
+}
+
+// Where the fatal path itself runs short of memory: an allocation refused in
+// the log entry's text, in the box's text or while the box is being built
+// (its constructor makes it a child of the main window before it builds the
+// rest); the address space left, once the tables are closed, with no room
+// for the threads that Qt draws on, or with room for them alone; or a run
+// that used up all the room there was.
+enum class ShortIn { log_entry, box_text, box_built, no_room, room_for_threads, run };
+
+ShortIn short_in;       // set in the child
+unsigned box_skip = 0;  // the box's allocations that go through first
+std::optional<AddressSpaceLimit> limit;
+
+void refuse_next(unsigned skip) { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, 1, SIZE_MAX, skip}); }
+
+class RefuseInTheBox : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded && !refusal) refuse_next(box_skip);
+    return false;
+  }
+};
+
+void close_tables_then_run_short() {
+  db_close_all();
+  if (short_in == ShortIn::box_text) refuse_next(0);
+  if (short_in == ShortIn::box_built) find_window("Form_1")->installEventFilter(new RefuseInTheBox);
+  if (short_in == ShortIn::no_room) limit.emplace(0);
+  if (short_in == ShortIn::room_for_threads) limit.emplace(1 << 20);
+}
+
+void install_fatal_path_short() {
+  install_error_handler(close_tables_then_run_short);
+  if (short_in == ShortIn::run) limit.emplace(0);
+  if (short_in != ShortIn::log_entry) return;
+  set_error_handler([](const RunTimeException& e) {
+    refuse_next(0);
+    fatal_error(e);
+  });
+}
+
+// A box that cannot be built or drawn is given up, never the exit code 0 nor
+// the entry written before it; an entry that cannot be made is given up and
+// the box still comes.  Nothing of the run goes on after the error.
+TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
+  const struct {
+    const char* what;
+    ShortIn where;
+    unsigned box_skip;
+    std::string error;
+    bool logged, boxed;
+  } cases[] = {
+      {"the log entry's text", ShortIn::log_entry, 0, kWidthWhiteElo, false, true},
+      {"the box's text", ShortIn::box_text, 0, kWidthWhiteElo, true, false},
+      {"the box being built", ShortIn::box_built, 0, kWidthWhiteElo, true, false},
+      {"the box being built, further on", ShortIn::box_built, 100, kWidthWhiteElo, true, false},
+#if !defined(__SANITIZE_ADDRESS__)
+      {"no room for the drawing threads", ShortIn::no_room, 0, kWidthWhiteElo, true, false},
+      {"room for the drawing threads alone", ShortIn::room_for_threads, 0, kWidthWhiteElo, true, false},
+      // The room held back from start-up is the box's.
+      {"a run that used up all the room", ShortIn::run, 0, out_of_memory("reading the games"), true, true},
+#endif
+  };
+  const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    short_in = c.where;
+    box_skip = c.box_skip;
+    if (c.boxed) {
+      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0), box_pattern(c.error));
+    } else {
+      EXPECT_EXIT(run_program_on(file, install_fatal_path_short), ExitedWithCode(0),
+                  ::testing::Not(::testing::ContainsRegex("BOX|RUN ENDED")));
+    }
+    if (c.logged) {
+      EXPECT_EQ(log_seen(), error_log_head() + entry(c.error));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(kErrorLogFile));
+    }
+  }
 }
 
 TEST_F(FatalErrorProgram, RunUnderALimitOnMemoryEndsThroughTheBoxAndTheLog) {

@@ -3,6 +3,7 @@
 // and the division that gives 0.
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/file_access.h"
 #include "platform/guarded_action.h"
 #include "platform/runtime_error.h"
+#include "support/refused_allocations.h"
 
 namespace {
 
@@ -85,6 +87,29 @@ TEST(RunGuarded, AllocationRefusedInAnActionReachesTheHandlerAsOutOfMemory) {
   set_error_handler(nullptr);
   EXPECT_EQ(handled, "Error BASE/1011  Out of memory");
   EXPECT_EQ(chain, "Called from MAIN(10)\r\n");
+}
+
+// Where not even that error finds room, the handler gets the one made when
+// it was installed, with the chain of calls of that moment.
+TEST(RunGuarded, OutOfMemoryWithNoRoomForItsErrorStillReachesTheHandler) {
+  static std::string handled, chain;
+  {
+    CallFrame start("START", 5);
+    set_error_handler([](const RunTimeException& e) {
+      handled = e.what();
+      chain = e.call_chain();
+    });
+  }
+  std::optional<RefusedAllocation> refusal;
+  CallFrame outer("MAIN", 10);
+  run_guarded([&] {
+    refusal.emplace(AllocationToRefuse{});  // the next allocation on this thread
+    throw std::bad_alloc();
+  });
+  set_error_handler(nullptr);
+  EXPECT_TRUE(refusal->happened());
+  EXPECT_EQ(handled, "Error BASE/1011  Out of memory");
+  EXPECT_EQ(chain, "Called from START(5)\r\n");
 }
 
 TEST(RtDivide, ByZeroGivesZero) {

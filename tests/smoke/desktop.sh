@@ -1,5 +1,6 @@
 # Sourced by the smoke tests: a desktop of their own (Xvfb and openbox) and
-# the real program on it, all ended when the test script exits.
+# the real program on it, all ended when the test script exits; a scratch
+# folder $work, removed then.
 #   start_desktop TOOL...   checks the tools, starts Xvfb and openbox
 #   start_program PATH      starts the program in the scratch folder $work
 #   find_named CAPTION      sets $wid to the visible window of that caption
@@ -46,10 +47,16 @@ start_program() {
   # hands strndup a buffer without a terminating zero, and the desktop bus
   # library keeps an allocation to the end.  Later options win.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
-  local supp
-  supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<< "${LSAN_OPTIONS:-}")
+  # A value in quotes (scripts/setup.sh) is taken whole, blanks and ':'
+  # included.
+  local supp='' option="(^|[ ,:])suppressions=('([^']*)'|\"([^\"]*)\"|([^ ,:]*))"
+  [[ ${LSAN_OPTIONS:-} =~ $option ]] && supp=${BASH_REMATCH[3]}${BASH_REMATCH[4]}${BASH_REMATCH[5]}
   { [ -r "$supp" ] && cat "$supp"; echo 'leak:libdbus-1.so'; } > "$work/lsan.supp"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
+  case $work in
+    *\'*) supp="\"$work/lsan.supp\"" ;;
+    *) supp="'$work/lsan.supp'" ;;
+  esac
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$supp"
   # The X11 platform on our Xvfb, whatever platform the caller's environment
   # names (CI containers often export QT_QPA_PLATFORM=offscreen).
   (cd "$work" && unset WAYLAND_DISPLAY && QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" exec "$1") \
