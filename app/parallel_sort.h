@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory_advice.h"
 #include "platform/worker_threads.h"
 
 namespace parallel_sort_detail {
@@ -43,7 +44,8 @@ void merge_part(const T* a, std::size_t na, const T* b, std::size_t nb, std::siz
 // Sorts the `n` elements of `items` by operator< on `threads` threads.
 // The merges take a second buffer of as many elements, left unwritten until
 // each thread writes its stretch, so that fresh memory comes in on all
-// cores; `items` may then own that one instead.  std::bad_alloc leaves the
+// cores, in huge pages where it is large; `items` may then own that one
+// instead.  std::bad_alloc leaves the
 // elements as they were.
 template <class T>
 void parallel_sort(std::unique_ptr<T[]>& items, std::size_t n, unsigned threads) {
@@ -54,6 +56,7 @@ void parallel_sort(std::unique_ptr<T[]>& items, std::size_t n, unsigned threads)
     return;
   }
   std::unique_ptr<T[]> scratch(new T[n]);
+  advise_huge_pages(scratch.get(), n * sizeof(T));
   // The runs sorted so far: run r is [bounds[r], bounds[r + 1]).
   std::vector<std::size_t> bounds(threads + 1);
   for (unsigned t = 0; t <= threads; ++t) bounds[t] = n * t / threads;

@@ -36,13 +36,14 @@ std::string ranked_lists(unsigned threads) {
   const std::size_t players = player_count();
   // A thread pays off from some tens of thousands of players on.
   threads = threads_for(players, 32768, threads);
-  std::string report = full_size_report(players, threads);
+  FullSizeReport full_size(players);
   const ListFileLock lock(kListFile);
   std::size_t at = 0;
   // The first list is formatted from the table, the others copied from it.
   std::optional<ListingCopier> first_list;
   for (Ranking r : kRankings) {
     create_ranking_on_all_cores(r, threads);
+    std::string& report = full_size.wait();
     char* rows = place_list_block(report, at, r, listing_size(players));
     if (Table* t = db_table()) {
       if (first_list)
@@ -56,7 +57,7 @@ std::string ranked_lists(unsigned threads) {
       write_list_file(kListFile, {});
     }
   }
-  return report;
+  return std::move(full_size.wait());
 }
 
 std::string ranked_lists_plain() {

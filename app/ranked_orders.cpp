@@ -12,6 +12,7 @@
 #include "app/parallel_sort.h"
 #include "app/tournament_tables.h"
 #include "app/work_areas.h"
+#include "platform/memory_advice.h"
 #include "platform/worker_threads.h"
 
 namespace {
@@ -87,6 +88,7 @@ static_assert(kNameWidth == 25, "a name key holds 25 bytes");
 std::vector<std::uint32_t> rows_by_name(const Table& t, unsigned threads) {
   const std::size_t n = t.row_count();
   std::unique_ptr<NameKey[]> keys(new NameKey[n]);
+  advise_huge_pages(keys.get(), n * sizeof(NameKey));
   run_jobs(threads, [&](unsigned j) {
     const Stretch st = stretch_of(n, threads, j);
     for (std::size_t r = st.from; r < st.to; ++r) keys[r] = name_key(t, static_cast<std::uint32_t>(r));

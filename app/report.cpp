@@ -8,6 +8,7 @@
 
 #include "app/list_file.h"
 #include "platform/memory_advice.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -65,13 +66,25 @@ void append_list_block(std::string& report, Ranking ranking, std::string_view ro
   append_block(report, kTitles[ranking], rows);
 }
 
-std::string full_size_report(std::size_t players, unsigned threads) {
-  std::string report;
-  report.reserve(report_size(players));
-  advise_huge_pages(report.data(), report.capacity());
-  populate_memory(report.data(), report.capacity(), threads);
-  report.resize(report_size(players));
-  return report;
+// Huge pages make the first touch of a report of many megabytes several
+// times cheaper; on one thread it then costs about what more threads take,
+// who only wait for each other's page faults.
+FullSizeReport::FullSizeReport(std::size_t players) : size_(report_size(players)) {
+  report_.reserve(size_);
+  advise_huge_pages(report_.data(), report_.capacity());
+  // The length fits the room, so the resize neither allocates nor throws.
+  start_thread(maker_, [this] { report_.resize(size_); });
+}
+
+void FullSizeReport::finish() {
+  for (std::thread& t : maker_) t.join();
+  maker_.clear();
+}
+
+std::string& FullSizeReport::wait() {
+  finish();
+  report_.resize(size_);
+  return report_;
 }
 
 char* place_list_block(std::string& report, std::size_t& at, Ranking ranking, std::size_t listing_bytes) {

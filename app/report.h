@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "app/ranked_orders.h"
 
@@ -17,8 +19,28 @@ std::string empty_report(std::size_t players);
 void append_list_block(std::string& report, Ranking ranking, std::string_view rows);
 
 // The report of `players` players at its full length, for its bytes to be
-// written in place: its memory made resident on `threads` threads first.
-std::string full_size_report(std::size_t players, unsigned threads);
+// written in place.  Its room is taken at once; setting its length, which
+// touches every page of it, goes on on a thread of its own while the caller
+// ranks the first list, until wait().  Where no thread can be had, wait()
+// does it.
+class FullSizeReport {
+ public:
+  // Throws std::bad_alloc when the system refuses the room.
+  explicit FullSizeReport(std::size_t players);
+  ~FullSizeReport() { finish(); }
+  FullSizeReport(const FullSizeReport&) = delete;
+  FullSizeReport& operator=(const FullSizeReport&) = delete;
+
+  // The report at its full length, once it is.
+  std::string& wait();
+
+ private:
+  void finish();
+
+  std::string report_;
+  std::size_t size_;
+  std::vector<std::thread> maker_;  // none, or the one at work
+};
 
 // Writes the block of `ranking` in `report` from `at` on, with room for
 // `listing_bytes` bytes of listing between its rules, and moves `at` behind

@@ -90,8 +90,8 @@ std::filesystem::file_type type_of(const char* name) { return std::filesystem::s
 
 class FatalErrorProgram : public ::testing::Test {
  protected:
-  std::string pgn(const std::string& games) {
-    const std::string path = dir_.file("games.pgn");
+  std::string pgn(const std::string& games, const std::string& name = "games.pgn") {
+    const std::string path = dir_.file(name);
     write_file(path, games);
     return path;
   }
@@ -255,10 +255,17 @@ TEST_F(FatalErrorProgram, FatalPathShortOfMemoryStillEndsWithExitCodeZero) {
       {"a run that used up all the room", ShortIn::run, 0, out_of_memory("reading the games"), true, true},
 #endif
   };
-  const std::string file = pgn(pgn_game("Alpha", "Beta", "1-0", 100000, 2200));
+  const std::string bad_game = pgn_game("Alpha", "Beta", "1-0", 100000, 2200);
+  const std::string one_game = pgn(bad_game);
+  // A run that uses up all the room: the games in front need more than any
+  // room the process happens to have kept, whatever ran before.
+  std::string games;
+  for (int i = 0; i < 100000; ++i) games += pgn_game("Alpha", "Beta", "1-0", 2000, 2200);
+  const std::string many_games = pgn(games + bad_game, "many.pgn");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
+    const std::string& file = c.where == ShortIn::run ? many_games : one_game;
     short_in = c.where;
     box_skip = c.box_skip;
     if (c.boxed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include "platform/call_chain.h"
@@ -65,6 +66,9 @@ TEST(ErrorBox, StopIconOneOkButtonModalOwnedByTheActiveWindow) {
   EXPECT_EQ(seen,
             "[title=Program Error][icon=3][buttons=1 ok][modal=2][owner=Form_1]"
             "[text=Error TERM/2015  Create error: temp.txt (DOS Error 5)<CR><LF><CR><LF>Called from MAIN(0)<CR><LF>]");
+  // The box keeps the threads it draws on; a death test's child, forked
+  // from this process, would count on threads it does not have.
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST(RunGuarded, ErrorGoesToTheHandlerOrOnWithoutOne) {
