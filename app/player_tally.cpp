@@ -54,7 +54,12 @@ class PlayerShare {
     return p;
   }
   const std::vector<PlayerCount>& players() const { return players_; }
-  void reserve(std::size_t players) { players_.reserve(players); }
+  // Room for `players`, in huge pages where it is large: the share's
+  // thread is the first to touch it, and does so all over.
+  void reserve(std::size_t players) {
+    players_.reserve(players);
+    advise_huge_pages(players_.data(), players_.capacity() * sizeof(PlayerCount));
+  }
 
   // What a find_or_add of `hash` looks at first, fetched ahead: its slot,
   // and a while later the player that the slot names, once the slot is in.

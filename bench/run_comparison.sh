@@ -153,6 +153,21 @@ for file in "$PLAYERS300K" "$PLAYERS1M"; do
     "$wc_s" "$run_s" "$inner_s" "$(calc "$run_s / $wc_s")" "$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')"
 done
 
+# The first run in a folder creates temp.txt and lets it grow; a second run
+# in the same folder writes over the last run's list.  Best of RUNS each, a
+# fresh folder for every first run.
+first_s="" second_s=""
+for ((i = 0; i < RUNS; i++)); do
+  fresh=$(mktemp -d -p "$WORK")
+  line=$(cd "$fresh" && "$OLDPWD/$BUILD/bench/performance_bench" "$PLAYERS1M")
+  first_s=$(smaller "$first_s" "$(echo "$line" | awk '{print $2}')")
+  line=$(cd "$fresh" && "$OLDPWD/$BUILD/bench/performance_bench" "$PLAYERS1M")
+  second_s=$(smaller "$second_s" "$(echo "$line" | awk '{print $2}')")
+  rm -rf "$fresh"
+done
+echo
+echo "$(basename "$PLAYERS1M") in process: first run in a folder $(printf '%.3f' "$first_s") s, second run there $(printf '%.3f' "$second_s") s"
+
 echo
 echo "Fast path against the plain path on $(basename "$SMALL"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$SMALL")"
 echo "Fast path against the plain path on $(basename "$PLAYERS300K"): $(cd "$WORK" && "$OLDPWD/$BUILD/bench/compare_paths" "$PLAYERS300K")"
