@@ -47,21 +47,26 @@ seconds_of() {  # the wall time of one run of the command
   calc "$end - $start"
 }
 smaller() { if [ -z "$1" ] || [ "$(calc "$2 < $1")" != "0.000000" ]; then echo "$2"; else echo "$1"; fi; }
+# in_turns FILE: wc -l and the run on FILE take turns, so that both meet the
+# same load; the best of RUNS turns counts.  Sets wc_s, run_s (the process)
+# and inner_s (the run in process), and line, the run's last line.
+in_turns() {
+  local i
+  wc_s="" run_s="" inner_s=""
+  for ((i = 0; i < RUNS; i++)); do
+    wc_s=$(smaller "$wc_s" "$(seconds_of wc -l "$1")")
+    run_s=$(smaller "$run_s" "$(cd "$WORK" && seconds_of "$OLDPWD/$BUILD/bench/performance_bench" "$1")")
+    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$1")
+    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
+  done
+}
 
 echo "| file | size | games | wc -l | pgn-extract -s -7 | run (process) | run (in process) | process / wc -l | pgn-extract / process | peak RSS | RSS bound |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for file in "$SMALL" "$MIDDLE" "$LARGE"; do
   cat "$file" > /dev/null  # the page cache warm
   size_mb=$(calc "$(stat -c %s "$file") / 1000000")
-  # wc -l and the run take turns, so that both meet the same load; the best
-  # of RUNS turns counts.
-  wc_s="" run_s="" inner_s=""
-  for ((i = 0; i < RUNS; i++)); do
-    wc_s=$(smaller "$wc_s" "$(seconds_of wc -l "$file")")
-    run_s=$(smaller "$run_s" "$(cd "$WORK" && seconds_of "$OLDPWD/$BUILD/bench/performance_bench" "$file")")
-    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$file")
-    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
-  done
+  in_turns "$file"
   wc_s=$(printf '%.3f' "$wc_s") run_s=$(printf '%.3f' "$run_s") inner_s=$(printf '%.3f' "$inner_s")
   games=$(echo "$line" | awk '{print $7}')
   rss=$(echo "$line" | sed 's/.*peak RSS \([0-9.]*\) MiB.*/\1/')
@@ -130,7 +135,7 @@ printf '| colliding | %.0f MB | %s | %s | %.3f s | %.2f |\n' "$(calc "$(stat -c 
 
 # A whole database: a million games among some 300,000 and 800,000
 # players, where the steps after the import and the window's write take
-# most of the time.  wc -l and the run take turns, best of RUNS each.
+# most of the time.
 PLAYERS300K=$TMP/velmora-bench-1m-300k-players.pgn
 PLAYERS1M=$TMP/velmora-bench-1m-1m-players.pgn
 [ -s "$PLAYERS300K" ] || "$BUILD/bench/generate_pgn" "$PLAYERS300K" 1000000 300000 lf 7
@@ -140,13 +145,7 @@ echo "| file | size | games | players | report | wc -l | run (process) | run (in
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for file in "$PLAYERS300K" "$PLAYERS1M"; do
   cat "$file" > /dev/null
-  wc_s="" run_s="" inner_s=""
-  for ((i = 0; i < RUNS; i++)); do
-    wc_s=$(smaller "$wc_s" "$(seconds_of wc -l "$file")")
-    run_s=$(smaller "$run_s" "$(cd "$WORK" && seconds_of "$OLDPWD/$BUILD/bench/performance_bench" "$file")")
-    line=$(cd "$WORK" && "$OLDPWD/$BUILD/bench/performance_bench" "$file")
-    inner_s=$(smaller "$inner_s" "$(echo "$line" | awk '{print $2}')")
-  done
+  in_turns "$file"
   printf '| %s | %.0f MB | %s | %s | %.0f MB | %.3f s | %.3f s | %.3f s | %.2f | %s MiB |\n' "$(basename "$file")" \
     "$(calc "$(stat -c %s "$file") / 1000000")" "$(echo "$line" | awk '{print $7}')" \
     "$(echo "$line" | awk '{print $9}')" "$(calc "$(echo "$line" | awk '{print $11}') / 1000000")" \
