@@ -4,6 +4,8 @@
 #include "app/player_tally.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -144,27 +146,32 @@ bool fits_player_table(const PlayerCount& p) {
 
 // Numbers the sides where a player was first met in side order, which is
 // the order of first appearance: row_of[side] becomes the row of that
-// player, from 0.  Each share marks its players' sides, every thread counts
-// the marks of a stretch, and the counts before a stretch number its marks.
-// Gives the number of players.
+// player, from 0.  Each share marks its players' sides, a bit each, every
+// thread counts the marks of a stretch, and the counts before a stretch
+// number its marks.  Gives the number of players.
 std::uint32_t number_first_sides(const std::vector<PlayerShare>& shares, std::size_t sides, std::uint32_t* row_of) {
   const unsigned threads = static_cast<unsigned>(shares.size());
-  std::unique_ptr<unsigned char[]> first(new unsigned char[sides ? sides : 1]());
+  const std::size_t words = (sides + 63) / 64;
+  std::unique_ptr<std::uint64_t[]> first(new std::uint64_t[words ? words : 1]());
   run_jobs(threads, [&](unsigned s) {
-    for (const PlayerCount& p : shares[s].players()) first[p.first] = 1;
+    for (const PlayerCount& p : shares[s].players())
+      std::atomic_ref<std::uint64_t>(first[p.first / 64]).fetch_or(std::uint64_t(1) << (p.first % 64),
+                                                                   std::memory_order_relaxed);
   });
   std::vector<std::uint32_t> before(threads);
   run_jobs(threads, [&](unsigned t) {
-    const Stretch st = stretch_of(sides, threads, t);
-    before[t] = static_cast<std::uint32_t>(std::count(first.get() + st.from, first.get() + st.to, 1));
+    const Stretch st = stretch_of(words, threads, t);
+    std::uint32_t marks = 0;
+    for (std::size_t w = st.from; w < st.to; ++w) marks += static_cast<std::uint32_t>(std::popcount(first[w]));
+    before[t] = marks;
   });
   std::uint32_t players = 0;
   for (std::uint32_t& b : before) players += std::exchange(b, players);
   run_jobs(threads, [&](unsigned t) {
-    const Stretch st = stretch_of(sides, threads, t);
+    const Stretch st = stretch_of(words, threads, t);
     std::uint32_t row = before[t];
-    for (std::size_t i = st.from; i < st.to; ++i)
-      if (first[i]) row_of[i] = row++;
+    for (std::size_t w = st.from; w < st.to; ++w)
+      for (std::uint64_t bits = first[w]; bits != 0; bits &= bits - 1) row_of[w * 64 + std::countr_zero(bits)] = row++;
   });
   return players;
 }
