@@ -314,19 +314,24 @@ void EditBox::show_from_the_start() {
   verticalScrollBar()->setValue(0);
 }
 
-// The units of the value: each block break and each line separator stands
-// for CR LF once the text is edited.
-int EditBox::length() const {
+// The units of the value, exact below `bound`: each block break and each
+// line separator stands for CR LF once the text is edited.  Characters and
+// blocks alone may tell that a long text reaches the bound, and its line
+// separators then go uncounted.
+int EditBox::length(int bound) const {
   if (!document()->isModified()) return static_cast<int>(std::min<std::size_t>(units_, std::numeric_limits<int>::max()));
+  const int at_least = document()->characterCount() - 1 + document()->blockCount() - 1;
+  if (at_least >= bound) return at_least;
   int separators = 0;
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) separators += line_separators(b);
-  return document()->characterCount() - 1 + document()->blockCount() - 1 + separators;
+  return at_least + separators;
 }
 
-// The units that the user may still put in place of the selection.
+// The units that the user may still put in place of the selection: those of
+// the selection alone once the text reaches the limit.
 int EditBox::room() const {
   if (max_typed_ <= 0) return std::numeric_limits<int>::max();
-  const int now = length();
+  const int now = length(max_typed_);
   return std::max(max_typed_, now) - now + units_of(textCursor().selectedText());
 }
 

@@ -87,7 +87,7 @@ class EditBox : public QPlainTextEdit {
  private:
   void fill(std::string_view text, std::vector<char16_t>& piece);
   void show_from_the_start();
-  int length() const;
+  int length(int bound) const;
   int room() const;
   bool room_for(const QString& typed) const;
 
