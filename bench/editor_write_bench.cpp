@@ -62,13 +62,13 @@ bool read_whole(const char* path, std::string& bytes) {
 // dropped: the write's own share of its time.
 double conversion_alone(std::string_view text) {
   const auto start = Clock::now();
-  std::vector<char16_t> piece(EditBox::kPieceUnits + 1);
+  std::vector<char16_t> piece(EditBox::kPieceUnits + 1), grouped(piece.size());
   LineEndRecord ends;
   text = up_to_zero_byte(text);
   while (!text.empty()) {
     const Utf16Piece part = utf8_to_utf16_piece(text, piece.data(), piece.size());
     text.remove_prefix(part.bytes_read);
-    group_lines(piece.data(), part.units_written, piece.data(), ends);
+    group_lines(piece.data(), part.units_written, grouped.data(), ends);
   }
   return seconds_since(start);
 }

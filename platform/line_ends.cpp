@@ -2,7 +2,7 @@
 // lines grouped into the document's blocks.
 #include "platform/line_ends.h"
 
-#include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,9 +15,11 @@ bool may_end_a_line(char16_t u) {
   return u == u'\r' || u == u'\n' || (u & 0xFFFE) == 0x2028 || (u & 0xFFFE) == 0xFDD0;
 }
 
-// The length of the front of units[0, n) in which no line ends, looked at
-// 8 units at a time where the processor has the vector instructions.
-std::size_t no_line_end(const char16_t* units, std::size_t n) {
+// Copies the front of units[0, n) in which no line ends to out; gives its
+// length.  Where the processor has the vector instructions, 8 units at a
+// time are looked at and copied whole, the copy running up to 7 units past
+// the length: `out` is another array, with room for n units.
+std::size_t copy_to_line_end(const char16_t* units, std::size_t n, char16_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
@@ -25,14 +27,16 @@ std::size_t no_line_end(const char16_t* units, std::size_t n) {
   const __m128i separators = _mm_set1_epi16(0x2028), frame_marks = _mm_set1_epi16(static_cast<short>(0xFDD0));
   for (; i + 8 <= n; i += 8) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), u);
     const __m128i paired = _mm_and_si128(u, pair_of);
     const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, cr), _mm_cmpeq_epi16(u, lf)),
                                       _mm_or_si128(_mm_cmpeq_epi16(paired, separators),
                                                    _mm_cmpeq_epi16(paired, frame_marks)));
-    if (_mm_movemask_epi8(ends) != 0) break;
+    if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(ends)))
+      return i + static_cast<std::size_t>(std::countr_zero(found)) / 2;
   }
 #endif
-  while (i < n && !may_end_a_line(units[i])) ++i;
+  for (; i < n && !may_end_a_line(units[i]); ++i) out[i] = units[i];
   return i;
 }
 
@@ -110,10 +114,9 @@ LineEnd LineEndRecord::Reader::next() {
 std::size_t group_lines(const char16_t* units, std::size_t n, char16_t* out, LineEndRecord& ends) {
   std::size_t o = 0;
   for (std::size_t i = 0; i < n;) {
-    const std::size_t plain = i + no_line_end(units + i, n - i);
-    if (out + o != units + i) std::copy(units + i, units + plain, out + o);
-    o += plain - i;
-    i = plain;
+    const std::size_t plain = copy_to_line_end(units + i, n - i, out + o);
+    i += plain;
+    o += plain;
     if (i == n) break;
     LineEnd end;
     switch (units[i]) {

@@ -67,6 +67,7 @@ class LineEndRecord {
 // hold it: each line end (CR LF, a lone CR or LF, U+2028, U+2029, U+FDD0,
 // U+FDD1) becomes U+2028, every kLinesPerBlock-th counted over the whole text
 // a block break ('\n'), its kind added to `ends`.  Gives the units written,
-// at most n; `out` may be `units`.  A CR that ends a piece with more text to
-// come is to be held over to the next, where an LF may complete it.
+// at most n; `out` is another array, with room for n units, all of which may
+// be written.  A CR that ends a piece with more text to come is to be held
+// over to the next, where an LF may complete it.
 std::size_t group_lines(const char16_t* units, std::size_t n, char16_t* out, LineEndRecord& ends);

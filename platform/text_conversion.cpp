@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,9 +39,10 @@ std::size_t widen_ascii(const unsigned char* in, std::size_t n, char16_t* out) {
   const __m128i zero = _mm_setzero_si128();
   for (; i + kBlock <= n; i += kBlock) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    if (const unsigned beyond = static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+      return i + static_cast<std::size_t>(std::countr_zero(beyond));
   }
 #endif
   for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
@@ -57,11 +59,12 @@ std::size_t equal_ascii(const char16_t* units, const unsigned char* in, std::siz
   for (; i + kBlock <= n; i += kBlock) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), above_ascii);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF) break;
-    const __m128i narrowed = _mm_packus_epi16(low, high);
+    const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, above_ascii), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(high, above_ascii), zero));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(narrowed, bytes)) != 0xFFFF) break;
+    const __m128i equal = _mm_cmpeq_epi8(_mm_packus_epi16(low, high), bytes);
+    const auto matched = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ascii, equal)));
+    if (matched != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(matched));
   }
 #endif
   for (; i < n && units[i] < 0x80 && units[i] == in[i]; ++i) {

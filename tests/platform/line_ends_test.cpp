@@ -67,9 +67,9 @@ TEST(GroupLines, EveryLineEndBecomesASeparatorAndItsKindIsKept) {
                                   LineEnd::cr}));
 }
 
-// In place, over pieces, every kLinesPerBlock-th line end counted over the
-// whole text is a block break; other units, the ones near the line-end
-// characters among them, pass as they are.
+// Over pieces, every kLinesPerBlock-th line end counted over the whole text
+// is a block break; other units, the ones near the line-end characters
+// among them, pass as they are.
 TEST(GroupLines, BlocksOfLinesOverPieces) {
   std::u16string text;
   for (int line = 0; line < 100; ++line) text += u"row \u2027\u202A\uFDCF\uFDD2\u000B\u000C\u000E " + std::u16string(line % 20, u'x') + u"\r\n";
@@ -89,9 +89,10 @@ TEST(GroupLines, BlocksOfLinesOverPieces) {
   for (std::size_t from = 0, piece = 7; from < text.size(); piece += 13) {
     std::size_t to = std::min(text.size(), from + piece);
     if (text[to - 1] == u'\r') ++to;
-    std::u16string part = text.substr(from, to - from);
-    part.resize(group_lines(part.data(), part.size(), part.data(), ends));
-    grouped += part;
+    const std::u16string part = text.substr(from, to - from);
+    std::u16string out(part.size(), u'?');
+    out.resize(group_lines(part.data(), part.size(), out.data(), ends));
+    grouped += out;
     from = to;
   }
   EXPECT_EQ(grouped, expected);
