@@ -45,9 +45,9 @@ void BROWSEFILE() {
 
 namespace {
 
-// Sets the report into the edit box; false when the box's copy of a big
-// report cannot be had.  The report is freed either way, so that the error
-// that follows has its memory.
+// Sets the report into the edit box; false when the box runs out of memory
+// taking it.  The report is freed either way, so that the error that follows
+// has its memory.
 bool show_report(std::string report) {
   try {
     set_value("Form_1", "oEditor", report);

@@ -1,5 +1,6 @@
 // The kit's text box and edit box: their values as written, their typing
-// limits, and the edit box's report shown in blocks of lines.
+// limits, and the edit box's text written a piece at a time and shown in
+// blocks of lines.
 #include "platform/kit_controls.h"
 
 #include <QApplication>
@@ -10,8 +11,13 @@
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <limits>
+#include <vector>
+
+#include "platform/text_conversion.h"
 
 namespace {
 
@@ -30,31 +36,6 @@ int units_of(const QString& typed) {
     if (is_cr_lf(typed, i)) ++i;
   }
   return n;
-}
-
-// Qt's document costs about as much per block as the whole performance run
-// spends per report row, so a report of tens of thousands of rows is shown
-// in blocks of this many lines, joined by line separators that show as line
-// breaks all the same.
-constexpr int kLinesPerBlock = 32;
-
-// `text` with its line ends (CR LF, LF or CR) made line separators, and
-// every kLinesPerBlock-th a block break.
-QString grouped_lines(const QString& text) {
-  QString shown;
-  shown.reserve(text.size());
-  int lines = 0;
-  const QChar* c = text.constData();
-  const QChar* end = c + text.size();
-  for (; c < end; ++c) {
-    if (*c != u'\r' && *c != u'\n') {
-      shown += *c;
-      continue;
-    }
-    if (*c == u'\r' && c + 1 < end && c[1] == u'\n') ++c;
-    shown += ++lines % kLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
-  }
-  return shown;
 }
 
 // The longest start of `text` that takes at most `room` units, counted as
@@ -196,25 +177,135 @@ EditBox::EditBox(int max_typed, QWidget* parent) : QPlainTextEdit(parent), max_t
   setTabChangesFocus(true);
 }
 
-QString EditBox::value() const {
-  // The document turns CR LF, LF and CR alike into line breaks; while the
-  // user has not changed it, the written text is the exact value.
-  if (!document()->isModified()) return written_;
-  QString text;
+namespace {
+
+std::u16string_view utf16_view(QStringView text) {
+  return std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
+bool skip_prefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// The document holds line separators and block breaks where the value has
+// line ends: while it is as written, those of the record in order, and once
+// edited, CR LF for each.
+class LineEndsOfValue {
+ public:
+  LineEndsOfValue(const QTextDocument& document, const LineEndRecord& as_written)
+      : written_(!document.isModified()), record_(as_written.reader()) {}
+  std::string_view next() { return written_ ? utf8_of(record_.next()) : std::string_view("\r\n"); }
+
+ private:
+  bool written_;
+  LineEndRecord::Reader record_;
+};
+
+}  // namespace
+
+// Built a block at a time; a stretch between line ends is converted by
+// itself, which cuts no surrogate pair.
+std::string EditBox::value() const {
+  std::string text;
+  text.reserve(units_);
+  LineEndsOfValue ends(*document(), ends_);
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    if (b != document()->begin()) text += QStringLiteral("\r\n");
-    text += b.text();
+    if (b != document()->begin()) text += ends.next();
+    const QString block = b.text();
+    QStringView rest(block);
+    for (qsizetype at; (at = rest.indexOf(QChar::LineSeparator)) >= 0; rest = rest.sliced(at + 1)) {
+      append_utf8(utf16_view(rest.first(at)), text);
+      text += ends.next();
+    }
+    append_utf8(utf16_view(rest), text);
   }
-  text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
   return text;
 }
 
-void EditBox::write(const QString& text) {
-  written_ = text;
-  setPlainText(grouped_lines(text));
+// The value compared with `text` a block at a time as it would be built,
+// without building it.
+bool EditBox::holds(std::string_view text) const {
+  LineEndsOfValue ends(*document(), ends_);
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    if (b != document()->begin() && !skip_prefix(text, ends.next())) return false;
+    const QString block = b.text();
+    for (std::u16string_view rest = utf16_view(block);;) {
+      const Utf8Match match = match_utf8(rest, text, QChar::LineSeparator);
+      if (match.bytes == std::string_view::npos) return false;
+      text.remove_prefix(match.bytes);
+      rest.remove_prefix(match.units);
+      if (rest.empty()) break;
+      rest.remove_prefix(1);
+      if (!skip_prefix(text, ends.next())) return false;
+    }
+  }
+  return text.empty();
+}
+
+void EditBox::write(std::string_view text) {
+  text = up_to_zero_byte(text);
+  // Taken before the old text goes: refused, it leaves the box as it was.
+  std::vector<char16_t> piece(std::min(text.size(), kPieceUnits) + 1);
+  // The old text and its undo history go before the new text takes room.
+  setPlainText(QString());
+  ends_.clear();
+  units_ = 0;
+  try {
+    fill(text, piece);
+  } catch (...) {
+    // Half a text would be a value that nobody wrote, and its room is
+    // wanted by whatever reports the failure.
+    setPlainText(QString());
+    ends_.clear();
+    units_ = 0;
+    throw;
+  }
+  show_from_the_start();
+}
+
+// Converts `text` into the empty document a piece at a time, through
+// `piece`, with no undo history, as one edit for the layout.
+void EditBox::fill(std::string_view text, std::vector<char16_t>& piece) {
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  QTextCursor end(doc);
+  end.beginEditBlock();
+  try {
+    QString handed;  // the piece as Qt takes it
+    bool cr_held = false;
+    while (!text.empty()) {
+      const std::size_t held = cr_held ? 1 : 0;
+      if (cr_held) piece[0] = u'\r';
+      const Utf16Piece part = utf8_to_utf16_piece(text, piece.data() + held, piece.size() - held);
+      text.remove_prefix(part.bytes_read);
+      units_ += part.units_written;
+      std::size_t n = held + part.units_written;
+      cr_held = !text.empty() && n > 0 && piece[n - 1] == u'\r';
+      if (cr_held) --n;
+      handed.resize(static_cast<qsizetype>(n));
+      n = group_lines(piece.data(), n, reinterpret_cast<char16_t*>(handed.data()), ends_);
+      if (n == 0) continue;
+      handed.resize(static_cast<qsizetype>(n));
+      end.insertText(handed);
+    }
+  } catch (...) {
+    end.endEditBlock();
+    doc->setUndoRedoEnabled(true);
+    throw;
+  }
+  end.endEditBlock();
+  doc->setUndoRedoEnabled(true);
+}
+
+void EditBox::show_from_the_start() {
   // The layout learns a block's lines only when it lays the block out; told
-  // ahead, the scroll bar spans every line from the start.
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) b.setLineCount(1 + line_separators(b));
+  // ahead, the scroll bar spans every line from the start.  Every block but
+  // the last holds kLinesPerBlock lines.
+  const int last_lines = static_cast<int>(ends_.count() % kLinesPerBlock) + 1;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+    b.setLineCount(b.next().isValid() ? static_cast<int>(kLinesPerBlock) : last_lines);
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
   document()->setModified(false);
@@ -223,18 +314,24 @@ void EditBox::write(const QString& text) {
   verticalScrollBar()->setValue(0);
 }
 
-int EditBox::length() const {
-  if (!document()->isModified()) return static_cast<int>(written_.size());
-  // Each block break and each line separator stands for CR LF.
+// The units of the value, exact below `bound`: each block break and each
+// line separator stands for CR LF once the text is edited.  Characters and
+// blocks alone may tell that a long text reaches the bound, and its line
+// separators then go uncounted.
+int EditBox::length(int bound) const {
+  if (!document()->isModified()) return static_cast<int>(std::min<std::size_t>(units_, std::numeric_limits<int>::max()));
+  const int at_least = document()->characterCount() - 1 + document()->blockCount() - 1;
+  if (at_least >= bound) return at_least;
   int separators = 0;
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) separators += line_separators(b);
-  return document()->characterCount() - 1 + document()->blockCount() - 1 + separators;
+  return at_least + separators;
 }
 
-// The units that the user may still put in place of the selection.
+// The units that the user may still put in place of the selection: those of
+// the selection alone once the text reaches the limit.
 int EditBox::room() const {
   if (max_typed_ <= 0) return std::numeric_limits<int>::max();
-  const int now = length();
+  const int now = length(max_typed_);
   return std::max(max_typed_, now) - now + units_of(textCursor().selectedText());
 }
 

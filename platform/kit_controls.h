@@ -1,11 +1,17 @@
-// The kit's text controls.  Each keeps the exact text the program wrote and
-// bounds only what the user types, never what the program writes.
+// The kit's text controls.  Each gives back the exact text the program wrote
+// and bounds only what the user types, never what the program writes.
 #pragma once
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QValidator>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line_ends.h"
 
 // Bounds a user edit to the limit, or to the length before the edit where
 // the program wrote more: an insertion that would pass it keeps as much of
@@ -54,11 +60,24 @@ class TextBox : public QLineEdit {
 // until the user edits it; an edited text reads back with CR LF ending each
 // line, as typed line breaks do.  Tab and Shift+Tab move the focus, Ctrl+Tab
 // types a tab.
+//
+// A report may run to hundreds of megabytes, and the box keeps no copy of
+// it beside Qt's document: the text goes into the document a piece at a
+// time, and what the document cannot tell back, the kinds of the line ends,
+// stays in a record of its own.  Values pass in and out as UTF-8.
 class EditBox : public QPlainTextEdit {
  public:
+  // The units that a write converts at a time.
+  static constexpr std::size_t kPieceUnits = std::size_t{1} << 16;
+
   EditBox(int max_typed, QWidget* parent);
-  QString value() const;
-  void write(const QString& text);
+  std::string value() const;
+  // Whether `text` equals the value byte for byte; no copy of the value is
+  // made.
+  bool holds(std::string_view text) const;
+  // The whole text becomes `text`, shown from the first line, the caret at
+  // the start and no undo history.
+  void write(std::string_view text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -66,10 +85,13 @@ class EditBox : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  int length() const;
+  void fill(std::string_view text, std::vector<char16_t>& piece);
+  void show_from_the_start();
+  int length(int bound) const;
   int room() const;
   bool room_for(const QString& typed) const;
 
   int max_typed_;
-  QString written_;
+  LineEndRecord ends_;  // of the written text, good while the document is unmodified
+  std::size_t units_ = 0;  // of the written text
 };

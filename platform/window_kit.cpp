@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <map>
+#include <string_view>
 
 #include "platform/guarded_action.h"
 #include "platform/kit_controls.h"
@@ -187,8 +188,12 @@ namespace {
 
 std::string value_of(QWidget* box) {
   if (auto* text_box = dynamic_cast<TextBox*>(box)) return from_qstring(text_box->value());
-  if (auto* edit_box = dynamic_cast<EditBox*>(box)) return from_qstring(edit_box->value());
+  if (auto* edit_box = dynamic_cast<EditBox*>(box)) return edit_box->value();
   return {};
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 }  // namespace
@@ -197,12 +202,15 @@ std::string get_value(const std::string& window, const std::string& control) {
   return value_of(find_control(window, control));
 }
 
+// The edit box compares and converts in pieces, since its text may be a
+// report of hundreds of megabytes.
 void set_value(const std::string& window, const std::string& control, const std::string& text) {
   QWidget* box = find_control(window, control);
-  if (!box || text == value_of(box)) return;
-  const QString shown = to_qstring(text.substr(0, text.find_last_not_of(' ') + 1));
-  if (auto* text_box = dynamic_cast<TextBox*>(box)) text_box->write(shown);
-  if (auto* edit_box = dynamic_cast<EditBox*>(box)) edit_box->write(shown);
+  if (auto* text_box = dynamic_cast<TextBox*>(box)) {
+    if (text != from_qstring(text_box->value())) text_box->write(to_qstring(without_trailing_blanks(text)));
+  } else if (auto* edit_box = dynamic_cast<EditBox*>(box)) {
+    if (!edit_box->holds(text)) edit_box->write(without_trailing_blanks(text));
+  }
 }
 
 QWidget* find_window(const std::string& window) {

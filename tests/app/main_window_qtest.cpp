@@ -268,7 +268,7 @@ void MainWindowTest::typing_limits_bound_typing_only() {
   // Below the limit the user types up to it and no further.
   set_value(kForm, control, std::string(limit - 1, 'x'));
   QTest::keyClicks(box, "ab");
-  QCOMPARE(get_value(kForm, control), "a" + std::string(limit - 1, 'x'));
+  QCOMPARE(get_value(kForm, control), std::string(limit - 1, 'x').insert(0, 1, 'a'));
 }
 
 void MainWindowTest::tab_leaves_the_editor() {

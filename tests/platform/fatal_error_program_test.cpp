@@ -22,6 +22,7 @@
 #include "platform/error_log.h"
 #include "platform/fatal_error.h"
 #include "platform/guarded_action.h"
+#include "platform/kit_controls.h"
 #include "platform/window_kit.h"
 #include "support/pgn_game.h"
 #include "support/refused_allocations.h"
@@ -181,13 +182,14 @@ TEST_F(FatalErrorProgram, ReportTooBigForTheEditBoxEndsThroughTheBoxAndTheLog) {
   shape.games = 3000;
   shape.players = 6000;
   ASSERT_TRUE(write_generated_pgn("games.pgn", shape));
-  // The report's copy for the box is the first allocation of its size after
-  // the report itself.
-  const std::size_t report = performance_report("games.pgn").size() + 1;
+  // The edit box converts a report longer than its piece through a piece of
+  // that size, the first allocation of its size in the run.
+  ASSERT_GT(performance_report("games.pgn").size(), EditBox::kPieceUnits);
+  const std::size_t piece = (EditBox::kPieceUnits + 1) * sizeof(char16_t);
   const std::string last_list = read_file(kListFile);
   write_file(kListFile, kEarlierList);
   EXPECT_EXIT(run_program_on("games.pgn",
-                             [report] { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, report, report, 1}); }),
+                             [piece] { refusal.emplace(AllocationToRefuse{RefusedOn::main_thread, piece, piece, 0}); }),
               ExitedWithCode(0), box_pattern(out_of_memory("showing the report")));
   EXPECT_EQ(log_seen(), error_log_head() + entry(out_of_memory("showing the report")));
   EXPECT_TRUE(read_file(kListFile) == last_list);

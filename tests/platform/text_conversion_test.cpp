@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text_conversion.h"
 
@@ -83,3 +85,94 @@ TEST(TextConversion, QtStrings) {
   EXPECT_EQ(q[0].unicode(), 0xE9);
   EXPECT_EQ(from_qstring(q), "\xC3\xA9\xF0\x9F\x98\x80");
 }
+
+// Converted a piece at a time, whatever the room, a text gives the units of
+// the whole: no sequence is cut, and none open at a piece's end is taken
+// for one open at the text's end.
+TEST(TextConversion, PiecesGiveTheUnitsOfTheWhole) {
+  std::vector<std::string> texts;
+  for (const ToWide& c : kToWide) texts.push_back(c.bytes);
+  // Runs of ASCII around the 16 bytes taken at a time, ended by each kind of
+  // sequence.
+  for (const char* sequence : {"\xC3\xA9", "\xF0\x9F\x98\x80", "\x80", "\xE2\x82" "A", "\xFE"})
+    for (std::size_t before : {0, 1, 15, 16, 17, 31, 32, 33})
+      texts.push_back(std::string(before, 'a') + sequence + std::string(20, 'b') + sequence);
+  for (const std::string& bytes : texts) {
+    const std::string_view text = up_to_zero_byte(bytes);
+    const std::u16string whole = utf8_to_utf16(bytes);
+    for (std::size_t room = 2; room <= text.size() + 1; ++room) {
+      std::u16string pieces;
+      std::vector<char16_t> piece(room);
+      for (std::string_view rest = text; !rest.empty();) {
+        const Utf16Piece part = utf8_to_utf16_piece(rest, piece.data(), room);
+        ASSERT_GT(part.bytes_read, 0u) << bytes << " room " << room;
+        pieces.append(piece.data(), part.units_written);
+        rest.remove_prefix(part.bytes_read);
+      }
+      EXPECT_EQ(pieces, whole) << bytes << " room " << room;
+    }
+  }
+}
+
+TEST(TextConversion, AsciiRunsWidenAsAnyOtherByte) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::string bytes(48, 'x');
+    bytes[at] = '\xE9';  // a broken sequence: its low bits, then the next byte afresh
+    std::u16string units(48, u'x');
+    units[at] = u'\x09';
+    EXPECT_EQ(utf8_to_utf16(bytes), units) << at;
+    EXPECT_EQ(from_qstring(to_qstring(bytes)), utf16_to_utf8(units)) << at;
+  }
+}
+
+// Appended in pieces cut between any two units but those of a surrogate
+// pair, the UTF-8 is that of the whole.
+TEST(TextConversion, Utf8InPieces) {
+  const std::u16string units = u"ab\u00E9\u20AC\xD83D\xDE00\xDE00z" + std::u16string(40, u'q') + u"\xD800";
+  const std::string whole = utf16_to_utf8(units);
+  for (std::size_t cut = 0; cut <= units.size(); ++cut) {
+    if (cut == 5) continue;  // inside the pair
+    std::string pieces = "before";
+    append_utf8(std::u16string_view(units).substr(0, cut), pieces);
+    append_utf8(std::u16string_view(units).substr(cut), pieces);
+    EXPECT_EQ(pieces, "before" + whole) << cut;
+  }
+}
+
+// A match is the UTF-8 that utf16_to_utf8 writes, found at the front of the
+// bytes, and nothing else: not the bytes that the units would narrow to.
+TEST(TextConversion, MatchesTheUtf8OfTheUnits) {
+  constexpr auto npos = std::string_view::npos;
+  for (const ToUtf8& c : kToUtf8) {
+    const Utf8Match match = match_utf8(c.units, c.bytes + "tail", u'\u2028');
+    EXPECT_EQ(match.units, c.units.size()) << c.what;
+    EXPECT_EQ(match.bytes, c.bytes.size()) << c.what;
+    if (c.bytes.empty()) continue;
+    std::string last_differs = c.bytes;
+    last_differs.back() ^= 1;
+    EXPECT_EQ(match_utf8(c.units, last_differs, u'\u2028').bytes, npos) << c.what;
+    EXPECT_EQ(match_utf8(c.units, c.bytes.substr(0, c.bytes.size() - 1), u'\u2028').bytes, npos) << c.what;
+  }
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::u16string units(48, u'x');
+    std::string bytes(48, 'x');
+    bytes[at] = 'y';
+    EXPECT_EQ(match_utf8(units, bytes, u'\u2028').bytes, npos) << at;
+    // Units that narrow to the bytes are not their UTF-8.
+    units[at] = u'\u00E9';
+    bytes[at] = '\xE9';
+    EXPECT_EQ(match_utf8(units, bytes, u'\u2028').bytes, npos) << at;
+    units[at] = u'\u8000';
+    bytes[at] = '\0';
+    EXPECT_EQ(match_utf8(units, bytes, u'\u2028').bytes, npos) << at;
+  }
+  // Up to the first stop unit, which is not matched.
+  const Utf8Match to_stop = match_utf8(u"\u00E9a\u2028b", "\xC3\xA9" "a\r\nb", u'\u2028');
+  EXPECT_EQ(to_stop.units, 2u);
+  EXPECT_EQ(to_stop.bytes, 3u);
+  // A high surrogate before the stop is a unit by itself.
+  const Utf8Match lone = match_utf8(u"\xD83D\u2028", "\xED\xA0\xBD", u'\u2028');
+  EXPECT_EQ(lone.units, 1u);
+  EXPECT_EQ(lone.bytes, 3u);
+}
+
