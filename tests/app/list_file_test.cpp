@@ -159,8 +159,8 @@ TEST(ListFile, ALinkRenamedOverTheListFileNeverReachesTheReport) {
   for (int listing = 1; listing <= 4; ++listing) {
     // Before the last listing the swap may come in time for the next one's
     // create, or after it.
-    const std::string outcome = listing == 4 ? bracketed("own report")
-                                             : "(" + bracketed("own report") + "|" + bracketed(kCreateLoop) + ")";
+    const std::string either = bracketed("own report") + "|" + bracketed(kCreateLoop);
+    const std::string outcome = listing == 4 ? bracketed("own report") : std::string("(") + either + ")";
     for (int run = 0; run < kRunsPerListing; ++run) {
       SCOPED_TRACE("swapped after listing " + std::to_string(listing) + ", run " + std::to_string(run));
       std::filesystem::remove(kListFile);
@@ -225,7 +225,7 @@ TEST(ListFile, RunsAtOnceInOneFolderEachKeepTheirOwnListsAndLeaveOneWholeLastLis
     std::vector<std::string> names, pgns;
     std::vector<Alone> alone;
     for (int i = 0; i < c.runners; ++i) {
-      names.push_back("r" + std::to_string(i) + ".pgn");
+      names.push_back(std::string("r") + std::to_string(i) + ".pgn");
       pgns.push_back(tournament(std::string(1, static_cast<char>('A' + i)) + "layer", 60 + 17 * i));
       alone.push_back(run_alone(pgns.back()));
     }

@@ -168,7 +168,7 @@ const char kEarlierList[] = "the list of an earlier run\r\n";
 std::string out_of_memory(const std::string& step) { return "Error BASE/1011  Out of memory: " + step; }
 
 // The step named in the log's one entry, or the empty text.
-std::string step_logged() {
+[[maybe_unused]] std::string step_logged() {
   std::smatch found;
   const std::string log = read_file(kErrorLogFile);
   static const std::regex step("Out of memory: ([a-z ]+)</p>");
