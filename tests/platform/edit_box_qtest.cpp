@@ -83,6 +83,19 @@ void check_written(const std::string& value) {
   QVERIFY(!box()->document()->isUndoAvailable());
 }
 
+// Writes `text`: an equal write leaves the box as it was, reading `value`;
+// any other shows the text as written.
+void write_and_check(const std::string& text, bool untouched, const std::string& value) {
+  const Seen before_write = seen();
+  set_value(kWindow, kBox, text);
+  if (untouched) {
+    QCOMPARE(seen(), before_write);
+    QCOMPARE(get_value(kWindow, kBox), value);
+  } else {
+    check_written(read_back(text));
+  }
+}
+
 // An edit by the user that leaves the length as it is, so that it passes
 // the typing limit: the character at the caret typed over by `typed`.
 void type_over(QChar typed) {
@@ -165,14 +178,7 @@ void EditBoxTest::write() {
     if (QTest::currentTestFailed()) return;
     QCOMPARE(get_value(kWindow, kBox) == first, before == Before::edited_back && first.find('\n') == first.find("\r\n") + 1);
   }
-  const Seen before_write = seen();
-  set_value(kWindow, kBox, second);
-  if (untouched) {
-    QCOMPARE(seen(), before_write);
-    QCOMPARE(get_value(kWindow, kBox), second);
-  } else {
-    check_written(read_back(second));
-  }
+  write_and_check(second, untouched, second);
 }
 
 void EditBoxTest::equality_rule_on_odd_bytes_data() {
@@ -243,14 +249,7 @@ void EditBoxTest::equality_rule_on_odd_bytes() {
   check_written(value);
   QCOMPARE(box()->document()->lineCount(), lines_of(written));
   move_away();
-  const Seen before_write = seen();
-  set_value(kWindow, kBox, candidate);
-  if (untouched) {
-    QCOMPARE(seen(), before_write);
-    QCOMPARE(get_value(kWindow, kBox), value);
-  } else {
-    check_written(read_back(candidate));
-  }
+  write_and_check(candidate, untouched, value);
 }
 
 // Every unit goes into the document and comes back: as written while the
