@@ -68,12 +68,14 @@ void append_list_block(std::string& report, Ranking ranking, std::string_view ro
 
 // Huge pages make the first touch of a report of many megabytes several
 // times cheaper; on one thread it then costs about what more threads take,
-// who only wait for each other's page faults.
+// who only wait for each other's page faults.  A report of a few megabytes
+// is ready sooner than a thread would start.
 FullSizeReport::FullSizeReport(std::size_t players) : size_(report_size(players)) {
+  constexpr std::size_t kMadeAtOnce = std::size_t(4) << 20;
   report_.reserve(size_);
   advise_huge_pages(report_.data(), report_.capacity());
   // The length fits the room, so the resize neither allocates nor throws.
-  start_thread(maker_, [this] { report_.resize(size_); });
+  if (size_ < kMadeAtOnce || !start_thread(maker_, [this] { report_.resize(size_); })) report_.resize(size_);
 }
 
 void FullSizeReport::finish() {
@@ -83,7 +85,6 @@ void FullSizeReport::finish() {
 
 std::string& FullSizeReport::wait() {
   finish();
-  report_.resize(size_);
   return report_;
 }
 

@@ -21,8 +21,8 @@ void append_list_block(std::string& report, Ranking ranking, std::string_view ro
 // The report of `players` players at its full length, for its bytes to be
 // written in place.  Its room is taken at once; setting its length, which
 // touches every page of it, goes on on a thread of its own while the caller
-// ranks the first list, until wait().  Where no thread can be had, wait()
-// does it.
+// ranks the first list, until wait(); where the report is small or no
+// thread can be had, at once.
 class FullSizeReport {
  public:
   // Throws std::bad_alloc when the system refuses the room.
